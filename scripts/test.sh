@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test suite: native (ctest, once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer), pages (node --test), browser
+# (playwright-core with Debian's chromium) and desktop (the real program in a virtual X
+# session). Exits non-zero when any suite fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh || exit 1
+
+failed=()
+suite() {
+  local name="$1"; shift
+  echo "=== $name"
+  if "$@"; then echo "=== $name: passed"; else echo "=== $name: FAILED"; failed+=("$name"); fi
+}
+
+suite "build" ./scripts/build.sh testing
+suite "native" ctest --test-dir build/testing --output-on-failure -j"$(nproc)" --timeout 300
+suite "build sanitize" ./scripts/build.sh sanitize
+suite "native sanitize" ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 300
+suite "pages" ./scripts/node-tests.sh tests/ui
+suite "browser" ./scripts/node-tests.sh tests/browser
+suite "desktop" ./scripts/x-session.sh ./scripts/node-tests.sh tests/desktop
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed suites: ${failed[*]}"
+  exit 1
+fi
+echo "all suites passed"
