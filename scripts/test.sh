@@ -15,7 +15,7 @@ suite() {
 }
 
 suite "build" ./scripts/build.sh testing
-suite "native" ctest --test-dir build/testing --output-on-failure -j"$(nproc)" --timeout 300
+suite "native" ./scripts/x-session.sh ctest --test-dir build/testing --output-on-failure -j"$(nproc)" --timeout 300
 suite "build sanitize" ./scripts/build.sh sanitize
 suite "native sanitize" ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 300
 suite "pages" ./scripts/node-tests.sh tests/ui
