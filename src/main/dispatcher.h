@@ -1,0 +1,204 @@
+#pragma once
+// The one command dispatcher of the program. Pages call native code only through named
+// commands: the shell hands over the name, the argument object as JSON text and the label of
+// the calling window (which the shell knows; a page cannot claim another window). The
+// dispatcher finds the command, checks the sender where a command belongs to one window,
+// decodes its shared states and then its arguments, runs it on the calling thread, as a task
+// of the async runtime, or on the blocking pool, and answers exactly once: resolved with a
+// JSON value, or rejected with a JSON string.
+//
+// Registering a command (see commands.cpp):
+//
+//   dispatcher.add("replace_selection",
+//                  Runs::async_pool,
+//                  uses<flow::Flow>(),
+//                  args(arg<std::string>("text"), arg<std::optional<std::string>>("expected")),
+//                  [](flow::Flow& flow, std::string text, std::optional<std::string> expected)
+//                      -> util::Result<nlohmann::json> { ... });
+//
+// States come first, in the order declared (the application handle before `flow`, `flow`
+// before `tokens`), then the page arguments in the order declared. A body returns
+// Result::ok(value) (an empty answer is JSON null) or Result::fail("code").
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "main/dispatcher_args.h"
+#include "main/shared_states.h"
+#include "util/result.h"
+
+namespace orvanta::main {
+
+// Where a command's body runs.
+enum class Runs {
+    sync,        // on the thread that delivered the call (the main thread), answered at once
+    async,       // as a task on the async runtime
+    async_pool,  // a task on the async runtime that hands its body to the blocking pool
+};
+
+// The window that alone may call a command, for the commands that act on what that window
+// shows (the popup's write-back, the picker's insertion, the toolbar's buttons); nothing for
+// commands that any of the program's windows may call.
+std::optional<std::string_view> required_sender(std::string_view command);
+
+// One page call as the shell delivers it.
+struct Call {
+    std::string name;
+    std::string args;    // the argument object as JSON text; empty means {}
+    std::string window;  // label of the calling window, supplied by the shell
+};
+
+// The one answer to a call. Rejections always carry a JSON string.
+struct Answer {
+    bool resolved = false;
+    nlohmann::json value;
+
+    static Answer resolve(nlohmann::json v) { return Answer{true, std::move(v)}; }
+    static Answer reject(std::string text) { return Answer{false, nlohmann::json(std::move(text))}; }
+};
+
+// Delivers the answer to the page. May be called on any thread (async commands answer from
+// the runtime or the pool), so the shell's implementation posts to its own thread as needed.
+using Reply = std::function<void(Answer)>;
+
+// The async runtime and its blocking pool, provided by the shell; tests run tasks inline.
+class Executor {
+public:
+    virtual ~Executor() = default;
+    virtual void spawn(std::function<void()> task) = 0;           // async runtime task
+    virtual void spawn_blocking(std::function<void()> task) = 0;  // blocking pool
+};
+
+// The states a command needs, by type: `uses<AppHandle, flow::Flow>()`.
+template <class... S>
+struct Uses {};
+template <class... S>
+constexpr Uses<S...> uses() {
+    return {};
+}
+
+// The page arguments a command takes, in order.
+template <class... P>
+struct Args {
+    std::tuple<Arg<P>...> list;
+};
+template <class... P>
+constexpr Args<P...> args(Arg<P>... list) {
+    return Args<P...>{std::tuple<Arg<P>...>{list...}};
+}
+
+// Rejection texts of the dispatcher itself (the pages rely only on the promise being rejected).
+std::string not_found_text(std::string_view command);
+std::string invalid_argument_text(std::string_view command, std::string_view argument,
+                                  std::string_view reason);
+std::string wrong_sender_text(std::string_view command, std::string_view window);
+
+class Dispatcher {
+public:
+    Dispatcher(SharedStates& states, Executor& executor) : states_(states), executor_(executor) {}
+
+    Dispatcher(const Dispatcher&) = delete;
+    Dispatcher& operator=(const Dispatcher&) = delete;
+
+    // Adds a command. Names are compared exactly (case and blanks count).
+    template <class... S, class... P, class Body>
+    void add(std::string name, Runs runs, Uses<S...>, Args<P...> params, Body body) {
+        std::string command = name;
+        Binder binder = [command, params, body = std::move(body)](
+                            const SharedStates& states, const nlohmann::json& object,
+                            std::string& rejection) -> std::optional<Thunk> {
+            auto state_ptrs = find_states<S...>(states, command, rejection);
+            if (!state_ptrs) return std::nullopt;
+            auto values = decode_args(command, object, params, rejection);
+            if (!values) return std::nullopt;
+            return Thunk([body, state_ptrs = std::move(*state_ptrs),
+                          values = std::move(*values)]() mutable -> util::Result<nlohmann::json> {
+                return std::apply(
+                    [&](auto&... state) {
+                        return std::apply([&](auto&... value) { return body(*state..., std::move(value)...); },
+                                          values);
+                    },
+                    state_ptrs);
+            });
+        };
+        commands_.insert_or_assign(std::move(name), Entry{runs, std::move(binder)});
+    }
+
+    bool has(std::string_view name) const { return commands_.find(name) != commands_.end(); }
+
+    // Handles one call and answers it through `reply` exactly once: at once for unknown
+    // names, refused senders, bad arguments and sync commands; later for async commands.
+    void dispatch(Call call, Reply reply) const;
+
+private:
+    using Thunk = std::function<util::Result<nlohmann::json>()>;
+    using Binder = std::function<std::optional<Thunk>(const SharedStates&, const nlohmann::json&,
+                                                      std::string& rejection)>;
+    struct Entry {
+        Runs runs;
+        Binder bind;
+    };
+
+    template <class... S>
+    static std::optional<std::tuple<std::shared_ptr<S>...>> find_states(const SharedStates& states,
+                                                                        const std::string& command,
+                                                                        std::string& rejection) {
+        std::tuple<std::shared_ptr<S>...> found{states.find<S>()...};
+        bool all = std::apply([](const auto&... p) { return (true && ... && (p != nullptr)); }, found);
+        if (!all) {
+            rejection = invalid_argument_text(command, "state", "state not registered");
+            return std::nullopt;
+        }
+        return found;
+    }
+
+    template <class... P>
+    static std::optional<std::tuple<P...>> decode_args(const std::string& command,
+                                                       const nlohmann::json& object,
+                                                       const Args<P...>& params,
+                                                       std::string& rejection) {
+        return std::apply(
+            [&](const auto&... param) -> std::optional<std::tuple<P...>> {
+                bool failed = false;
+                // Decoded left to right; after the first failure the rest are not looked at.
+                std::tuple<std::optional<P>...> decoded{
+                    decode_one<P>(command, object, param.name, failed, rejection)...};
+                if (failed) return std::nullopt;
+                return std::apply([](auto&... v) { return std::tuple<P...>{std::move(*v)...}; }, decoded);
+            },
+            params.list);
+    }
+
+    template <class T>
+    static std::optional<T> decode_one(const std::string& command, const nlohmann::json& object,
+                                       std::string_view name, bool& failed, std::string& rejection) {
+        if (failed) return std::nullopt;
+        auto it = object.find(name);
+        const nlohmann::json* member = it == object.end() ? nullptr : &*it;
+        std::string reason;
+        auto value = ArgDecoder<T>::decode(member, reason);
+        if (!value) {
+            failed = true;
+            rejection = invalid_argument_text(command, name, reason);
+        }
+        return value;
+    }
+
+    static void run_and_reply(const Thunk& thunk, const Reply& reply);
+
+    SharedStates& states_;
+    Executor& executor_;
+    std::map<std::string, Entry, std::less<>> commands_;
+};
+
+// The program's command table: every command that has its work built is registered here.
+void register_commands(Dispatcher& dispatcher);
+
+}  // namespace orvanta::main
