@@ -10,7 +10,7 @@ DEB_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxi-dev libxtst-dev libxfixes-dev libxrandr-dev
   libatspi2.0-dev at-spi2-core dbus
-  libcurl4-openssl-dev nlohmann-json3-dev libsecret-1-dev libssl-dev libnotify-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libsecret-1-dev libssl-dev libnotify-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # running and the desktop tests
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick

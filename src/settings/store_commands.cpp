@@ -1,0 +1,82 @@
+#include "settings/store_commands.h"
+
+#include <algorithm>
+
+#include "util/json_reader.h"
+#include "util/json_writer.h"
+
+namespace orvanta::settings {
+namespace {
+
+using nlohmann::json;
+
+bool contains(const std::vector<std::string>& keys, std::string_view key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+void run(const std::function<void()>& hook) {
+    if (hook) hook();
+}
+
+// A value stored under a key of settings.json sits one level below the file's object; the
+// cache is the whole of cache.json. Deeper values would make the file unreadable at the
+// next start, and every setting with it.
+bool fits_in_files(const json& patch) {
+    for (const auto& [key, value] : patch.get_ref<const json::object_t&>()) {
+        const std::size_t level = util::json_depth(value) + (key == CACHE_KEY ? 0 : 1);
+        if (level > util::max_file_depth) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string store_changed_payload(const std::vector<std::string>& keys) {
+    std::string payload = "[";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) payload += ',';
+        util::append_json_string(payload, keys[i]);
+    }
+    payload += ']';
+    return payload;
+}
+
+void notify_store_changed(const Store& store, const StoreObserver& observer,
+                          const std::vector<std::string>& keys) {
+    if (observer.emit_changed) observer.emit_changed(store_changed_payload(keys));
+    if (contains(keys, "hotkeys")) run(observer.hotkeys_changed);
+    if (contains(keys, "autostart")) run(observer.autostart_changed);
+    if (contains(keys, "phraseHotkey")) run(observer.phrase_hotkey_changed);
+    if (contains(keys, "toolbarEnabled") && observer.toolbar_enabled_changed) {
+        observer.toolbar_enabled_changed(store.get_bool("toolbarEnabled", true));
+    }
+}
+
+util::Result<json> store_get(const Store& store, const json& defaults) {
+    return util::Result<json>::ok(store.get(defaults));
+}
+
+util::Result<json> store_set(Store& store, const StoreObserver& observer, const json& patch) {
+    if (!patch.is_object()) return util::Result<json>::fail("store_set: patch must be an object");
+    if (!fits_in_files(patch)) return util::Result<json>::fail("store_set: patch is nested too deeply");
+    const auto keys = store.set(patch);
+    notify_store_changed(store, observer, keys);
+    return util::Result<json>::ok(nullptr);
+}
+
+util::Result<json> store_remove(Store& store, const StoreObserver& observer, const json& keys) {
+    const bool strings = keys.is_array() &&
+                         std::all_of(keys.begin(), keys.end(), [](const json& k) { return k.is_string(); });
+    if (!strings) return util::Result<json>::fail("store_remove: keys must be an array of strings");
+    const auto list = keys.get<std::vector<std::string>>();
+    store.remove(list);
+    notify_store_changed(store, observer, list);
+    return util::Result<json>::ok(nullptr);
+}
+
+void apply_patch(Store& store, const StoreObserver& observer, const json& patch) {
+    if (!patch.is_object() || !fits_in_files(patch)) return;
+    notify_store_changed(store, observer, store.set(patch));
+}
+
+}  // namespace orvanta::settings
