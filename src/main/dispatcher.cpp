@@ -6,13 +6,9 @@ namespace orvanta::main {
 
 namespace {
 
-// The argument object of a call. Empty text stands for no arguments at all.
-std::optional<nlohmann::json> parse_args(const std::string& text) {
-    if (text.empty()) return nlohmann::json::object();
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
-}
+using Answer = util::Result<nlohmann::json>;
+
+Answer reject(std::string text) { return Answer::fail(std::move(text)); }
 
 }  // namespace
 
@@ -43,65 +39,59 @@ std::string wrong_sender_text(std::string_view command, std::string_view window)
     return "command " + std::string(command) + " not allowed from window " + std::string(window);
 }
 
-void Dispatcher::run_and_reply(const Thunk& thunk, const Reply& reply) {
+void Dispatcher::run_and_reply(const Thunk& thunk, const PageAnswer& answer) {
     // Nothing thrown inside a command may cross into the shell: it becomes a rejection.
     try {
-        util::Result<nlohmann::json> result = thunk();
-        if (result.value) {
-            reply(Answer::resolve(std::move(*result.value)));
-        } else {
-            reply(Answer::reject(std::move(result.error)));
-        }
+        answer(thunk());
     } catch (const std::exception& e) {
-        reply(Answer::reject(e.what()));
+        answer(reject(e.what()));
     } catch (...) {
-        reply(Answer::reject("command failed"));
+        answer(reject("command failed"));
     }
 }
 
-void Dispatcher::dispatch(Call call, Reply reply) const {
-    auto it = commands_.find(call.name);
+void Dispatcher::dispatch(PageCall call, PageAnswer answer) const {
+    auto it = commands_.find(call.command);
     if (it == commands_.end()) {
-        reply(Answer::reject(not_found_text(call.name)));
+        answer(reject(not_found_text(call.command)));
         return;
     }
     const Entry& entry = it->second;
-    if (auto sender = required_sender(call.name); sender && call.window != *sender) {
-        reply(Answer::reject(wrong_sender_text(call.name, call.window)));
+    if (auto sender = required_sender(call.command); sender && call.window != *sender) {
+        answer(reject(wrong_sender_text(call.command, call.window)));
         return;
     }
 
-    // Decodes the states and arguments and runs the body; on the calling thread for sync
+    // Decodes the states and arguments and runs the body: on the calling thread for sync
     // commands, inside the task for async ones.
-    auto bind_and_run = [this, bind = entry.bind, name = call.name, text = std::move(call.args)](
-                            const Reply& answer, bool on_pool) {
-        std::optional<nlohmann::json> object = parse_args(text);
-        if (!object || !object->is_object()) {
-            answer(Answer::reject(invalid_argument_text(name, "args", "expected a JSON object")));
+    auto bind_and_run = [this, bind = entry.bind, name = std::move(call.command),
+                         object = std::move(call.args)](const PageAnswer& reply, bool on_pool) {
+        if (!object.is_object()) {
+            reply(reject(invalid_argument_text(name, "args", "expected a JSON object")));
             return;
         }
         std::string rejection;
-        std::optional<Thunk> thunk = bind(states_, *object, rejection);
+        std::optional<Thunk> thunk = bind(states_, object, rejection);
         if (!thunk) {
-            answer(Answer::reject(std::move(rejection)));
+            reply(reject(std::move(rejection)));
             return;
         }
         if (on_pool) {
-            executor_.spawn_blocking([thunk = std::move(*thunk), answer] { run_and_reply(thunk, answer); });
+            executor_.spawn_blocking([thunk = std::move(*thunk), reply] { run_and_reply(thunk, reply); });
         } else {
-            run_and_reply(*thunk, answer);
+            run_and_reply(*thunk, reply);
         }
     };
 
     switch (entry.runs) {
         case Runs::sync:
-            bind_and_run(reply, false);
+            bind_and_run(answer, false);
             return;
         case Runs::async:
         case Runs::async_pool: {
             bool on_pool = entry.runs == Runs::async_pool;
-            executor_.spawn([bind_and_run = std::move(bind_and_run), reply = std::move(reply), on_pool] {
-                bind_and_run(reply, on_pool);
+            executor_.spawn([bind_and_run = std::move(bind_and_run), answer = std::move(answer), on_pool] {
+                bind_and_run(answer, on_pool);
             });
             return;
         }

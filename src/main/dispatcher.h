@@ -1,7 +1,7 @@
 #pragma once
 // The one command dispatcher of the program. Pages call native code only through named
-// commands: the shell hands over the name, the argument object as JSON text and the label of
-// the calling window (which the shell knows; a page cannot claim another window). The
+// commands: the shell hands over the name, the argument object and the label of the calling
+// window (which the shell knows; a page cannot claim another window). The
 // dispatcher finds the command, checks the sender where a command belongs to one window,
 // decodes its shared states and then its arguments, runs it on the calling thread, as a task
 // of the async runtime, or on the blocking pool, and answers exactly once: resolved with a
@@ -32,6 +32,7 @@
 
 #include "main/dispatcher_args.h"
 #include "main/shared_states.h"
+#include "platform/shell.h"
 #include "util/result.h"
 
 namespace orvanta::main {
@@ -48,25 +49,12 @@ enum class Runs {
 // commands that any of the program's windows may call.
 std::optional<std::string_view> required_sender(std::string_view command);
 
-// One page call as the shell delivers it.
-struct Call {
-    std::string name;
-    std::string args;    // the argument object as JSON text; empty means {}
-    std::string window;  // label of the calling window, supplied by the shell
-};
-
-// The one answer to a call. Rejections always carry a JSON string.
-struct Answer {
-    bool resolved = false;
-    nlohmann::json value;
-
-    static Answer resolve(nlohmann::json v) { return Answer{true, std::move(v)}; }
-    static Answer reject(std::string text) { return Answer{false, nlohmann::json(std::move(text))}; }
-};
-
-// Delivers the answer to the page. May be called on any thread (async commands answer from
-// the runtime or the pool), so the shell's implementation posts to its own thread as needed.
-using Reply = std::function<void(Answer)>;
+// Calls arrive as the shell delivers them (platform::PageCall: the calling window's label,
+// the command name and the parsed argument object) and are answered once through
+// platform::PageAnswer, from any thread: a value resolves the page's promise, an error text
+// rejects it.
+using platform::PageAnswer;
+using platform::PageCall;
 
 // The async runtime and its blocking pool, provided by the shell; tests run tasks inline.
 class Executor {
@@ -133,9 +121,10 @@ public:
 
     bool has(std::string_view name) const { return commands_.find(name) != commands_.end(); }
 
-    // Handles one call and answers it through `reply` exactly once: at once for unknown
-    // names, refused senders, bad arguments and sync commands; later for async commands.
-    void dispatch(Call call, Reply reply) const;
+    // Handles one call and answers it exactly once: at once for unknown names, refused
+    // senders, bad arguments and sync commands; later for async commands. The shell wires it
+    // as its command handler. The dispatcher must outlive every task it has started.
+    void dispatch(PageCall call, PageAnswer answer) const;
 
 private:
     using Thunk = std::function<util::Result<nlohmann::json>()>;
@@ -191,7 +180,7 @@ private:
         return value;
     }
 
-    static void run_and_reply(const Thunk& thunk, const Reply& reply);
+    static void run_and_reply(const Thunk& thunk, const PageAnswer& answer);
 
     SharedStates& states_;
     Executor& executor_;

@@ -14,6 +14,13 @@ namespace {
 using nlohmann::json;
 using util::Result;
 
+// What the page sees: a resolved value, or a rejection carrying a JSON string.
+struct Answer {
+    bool resolved = false;
+    json value;
+};
+Answer seen(const Result<json>& r) { return r ? Answer{true, *r.value} : Answer{false, json(r.error)}; }
+
 // Queues tasks so a test can see which ran where and run them when it likes.
 struct QueueExecutor : Executor {
     std::deque<std::function<void()>> tasks;
@@ -39,13 +46,14 @@ struct Fixture : ::testing::Test {
     QueueExecutor executor;
     Dispatcher dispatcher{states, executor};
     std::vector<Answer> answers;
+    PageAnswer record = [this](Result<json> r) { answers.push_back(seen(r)); };
 
     void SetUp() override { states.put(std::make_shared<FlowState>()); }
 
     Answer call(std::string name, std::string args, std::string window = "popup") {
         answers.clear();
-        dispatcher.dispatch(Call{std::move(name), std::move(args), std::move(window)},
-                            [this](Answer a) { answers.push_back(std::move(a)); });
+        json object = args.empty() ? json::object() : json::parse(args, nullptr, false);
+        dispatcher.dispatch(PageCall{std::move(window), std::move(name), std::move(object)}, record);
         executor.drain();
         EXPECT_EQ(answers.size(), 1u) << "every call is answered exactly once";
         return answers.empty() ? Answer{} : answers.front();
@@ -200,13 +208,12 @@ TEST_F(Fixture, RunsEachKindWhereItBelongs) {
     dispatcher.add("sync_cmd", Runs::sync, uses<>(), args(), body("sync"));
     dispatcher.add("async_cmd", Runs::async, uses<>(), args(), body("async"));
     dispatcher.add("pool_cmd", Runs::async_pool, uses<>(), args(), body("pool"));
-    auto record = [this](Answer a) { answers.push_back(std::move(a)); };
 
-    dispatcher.dispatch(Call{"sync_cmd", "{}", "settings"}, record);
+    dispatcher.dispatch(PageCall{"settings", "sync_cmd", json::object()}, record);
     EXPECT_EQ(answers.size(), 1u) << "a sync command answers before dispatch returns";
     EXPECT_TRUE(executor.tasks.empty());
 
-    dispatcher.dispatch(Call{"async_cmd", "{}", "settings"}, record);
+    dispatcher.dispatch(PageCall{"settings", "async_cmd", json::object()}, record);
     EXPECT_EQ(answers.size(), 1u);
     ASSERT_EQ(executor.tasks.size(), 1u);
     executor.tasks.front()();
@@ -214,7 +221,7 @@ TEST_F(Fixture, RunsEachKindWhereItBelongs) {
     EXPECT_EQ(answers.size(), 2u);
     EXPECT_TRUE(executor.pool.empty());
 
-    dispatcher.dispatch(Call{"pool_cmd", "{}", "settings"}, record);
+    dispatcher.dispatch(PageCall{"settings", "pool_cmd", json::object()}, record);
     ASSERT_EQ(executor.tasks.size(), 1u);
     executor.tasks.front()();
     executor.tasks.pop_front();
@@ -229,7 +236,7 @@ TEST_F(Fixture, RunsEachKindWhereItBelongs) {
 TEST_F(Fixture, AsyncCommandsDecodeInsideTheTask) {
     dispatcher.add("async_text", Runs::async, uses<>(), args(arg<std::string>("text")),
                    [](std::string) { return Result<json>::ok(nullptr); });
-    dispatcher.dispatch(Call{"async_text", "{}", "popup"}, [this](Answer a) { answers.push_back(a); });
+    dispatcher.dispatch(PageCall{"popup", "async_text", json::object()}, record);
     EXPECT_TRUE(answers.empty()) << "nothing is answered before the task runs";
     executor.drain();
     ASSERT_EQ(answers.size(), 1u);
