@@ -27,7 +27,8 @@ function enginePage(options = {}) {
   const clock = options.clock !== undefined ? options.clock : !standins;
   const scripts = existing(options.scripts || ENGINE_SCRIPTS);
   return loadScripts(scripts, {
-    store: options.store || {},
+    // Messages are compared in Chinese unless a test asks for English.
+    store: Object.assign({ uiLang: 'zh' }, options.store),
     fetch: options.fetch,
     network: standins ? { ca: standins.ca.toString() } : undefined,
     clock,

@@ -31,7 +31,8 @@ function scriptedFetch() {
       const headers = Object.assign({}, init && init.headers);
       const req = { url, method: (init && init.method) || 'GET', headers, authorization: headers.Authorization || '', body, json, signal: init && init.signal };
       log.push(req);
-      const r = routes.find((x) => (x.pattern instanceof RegExp ? x.pattern.test(url) : url.includes(x.pattern)));
+      const matches = (x) => (x.pattern instanceof RegExp ? x.pattern.test(url) : url.includes(x.pattern));
+      const r = routes.find((x) => matches(x) && (x.answers.length || x.fallback));
       const answer = r && (r.answers.length ? r.answers.shift() : r.fallback);
       if (!answer) throw new Error('no answer scripted for ' + url);
       return typeof answer === 'function' ? answer(req) : answer;
@@ -41,29 +42,20 @@ function scriptedFetch() {
   return api;
 }
 
-/* A response body that the test feeds piece by piece: push(text), end(). It notes when
- * the reader cancelled it. */
+/* A response body that the test feeds piece by piece: push(text or bytes), end(),
+ * fail(). `response(status)` is the answer to script; `cancelled` tells whether the
+ * reader released it. */
 function controlledStream() {
-  const queue = [];
-  let wake = null;
-  let ended = false;
-  const s = {
-    cancelled: false,
-    push(text) { queue.push(text); if (wake) wake(); },
-    end() { ended = true; if (wake) wake(); },
-    async *[Symbol.asyncIterator]() {
-      try {
-        for (;;) {
-          while (queue.length) yield queue.shift();
-          if (ended) return;
-          await new Promise((r) => { wake = r; });
-          wake = null;
-        }
-      } finally {
-        if (!ended) s.cancelled = true;
-      }
-    },
-  };
+  let ctl;
+  const s = { cancelled: false };
+  s.stream = new ReadableStream({
+    start(c) { ctl = c; },
+    cancel() { s.cancelled = true; },
+  });
+  s.push = (chunk) => ctl.enqueue(typeof chunk === 'string' ? new TextEncoder().encode(chunk) : chunk);
+  s.end = () => ctl.close();
+  s.fail = (err) => ctl.error(err || new Error('connection reset'));
+  s.response = (status = 200, headers) => new Response(s.stream, { status, headers });
   return s;
 }
 
