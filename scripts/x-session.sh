@@ -46,6 +46,13 @@ export XDG_DATA_HOME="$session_dir/data"
 mkdir -p "$XDG_DATA_HOME"
 gnome-keyring-daemon --foreground --unlock --components=secrets <<<"" >"$session_dir/keyring.log" 2>&1 &
 pids+=($!)
+# Wait until it owns the Secret Service name: a client that comes earlier would have the bus
+# start a second, locked keyring daemon instead.
+for _ in $(seq 200); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+  sleep 0.05
+done
 
 if [ -n "${OV_SESSION_NOTIFY:-}" ]; then
   dunst >"$session_dir/dunst.log" 2>&1 &
