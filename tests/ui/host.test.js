@@ -121,3 +121,59 @@ test('ovDesktopError rewrites only the no-key message, in the interface language
   assert.equal(page.eval('ovDesktopError')(enNoKey), 'Open Orvanta settings and add at least one translation engine API key');
   page.close();
 });
+
+// A body that sends its first chunk and then stalls until the test ends.
+function stalledBody(first) {
+  return {
+    async *[Symbol.asyncIterator]() {
+      yield first;
+      await new Promise(() => {});
+    },
+  };
+}
+
+test('OV_FETCH rejects with the time-out signal\'s reason, also while the body is read', async () => {
+  const cases = [
+    ['request', () => new Promise(() => {}), (res) => res],
+    ['json()', () => ({ status: 200, body: stalledBody('{"a":') }), (res) => res.json()],
+    ['text()', () => ({ status: 200, body: stalledBody('partial') }), (res) => res.text()],
+  ];
+  for (const [name, answer, read] of cases) {
+    const page = bridge({ fetch: answer });
+    const p = page.eval('OV_FETCH("https://api.example/x", { method: "POST", signal: AbortSignal.timeout(5000) })')
+      .then(read);
+    const outcome = p.then(() => 'resolved', (e) => e);
+    await page.clock.tick(4999);
+    await page.clock.tick(1);
+    const err = await outcome;
+    assert.equal(err && err.name, 'TimeoutError', name);
+    page.close();
+  }
+});
+
+test('OV_FETCH passes the shell\'s own error when nothing aborted, and a copy of init', async () => {
+  const page = bridge({ fetch: (url) => { throw new Error(`refused: ${url}`); } });
+  await assert.rejects(page.eval('OV_FETCH("http://api.deepl.example/v2")'), /refused: http:\/\/api\.deepl\.example\/v2/);
+
+  page.eval('var init = { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" }');
+  page.ot.requests.length = 0;
+  await assert.rejects(page.eval('OV_FETCH("https://a.example/", init)'));
+  const sent = page.ot.requests[0].init;
+  assert.deepEqual([sent.method, sent.body, sent.headers['Content-Type']], ['POST', '{}', 'application/json']);
+  assert.notEqual(sent, page.eval('init'));
+  page.close();
+});
+
+test('OV_FETCH resolves HTTP error statuses and reports a user abort with its reason', async () => {
+  const page = bridge({
+    fetch: (url) => (url.endsWith('/429') ? { status: 429, body: { message: 'slow down' } } : new Promise(() => {})),
+  });
+  const res = await page.eval('OV_FETCH("https://a.example/429")');
+  assert.equal(res.status, 429);
+  assert.deepEqual(await res.json(), { message: 'slow down' });
+
+  page.eval('var ctl = new AbortController(); var pending = OV_FETCH("https://a.example/slow", { signal: ctl.signal }); pending.catch(function () {});');
+  page.eval('ctl.abort()');
+  await assert.rejects(page.eval('pending'), (e) => e.name === 'AbortError');
+  page.close();
+});

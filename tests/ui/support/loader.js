@@ -171,7 +171,10 @@ function loadScripts(files, options = {}) {
     },
     // Lets pending promises, events and (real) zero-delay timers run.
     async settle(rounds = 5) {
-      for (let i = 0; i < rounds; i++) await new Promise((r) => setImmediate(r));
+      for (let i = 0; i < rounds; i++) {
+        await new Promise((r) => setImmediate(r));
+        if (!page.clock) await new Promise((r) => setTimeout(r, 0));
+      }
     },
     close() { window.close(); },
   };
