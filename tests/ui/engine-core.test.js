@@ -382,3 +382,45 @@ test('addUsage ignores zero and missing counts', async () => {
   assert.equal(p.ot.callsOf('store_get').length, 0);
   p.close();
 });
+
+test('messages follow the interface language read at the start of the call', async () => {
+  const f = allEngines(scriptedFetch().on('/v2/translate', { status: 456, body: '' }));
+  const p = page({ apiKey: 'k', qwenKey: 'q', uiLang: 'en' }, f);
+  let r = await translate(p, { texts: ['one'], target: 'ZH-HANS' });
+  assert.equal(r.value.note, 'DeepL failed (DeepL character quota for this month is used up), used Qwen-MT instead');
+  r = await translate(p, { texts: ['two'], target: 'ZH-HANS' });
+  assert.equal(r.value.note, 'DeepL temporarily unavailable. Used Qwen-MT.');
+  p.store.apiKey = '';
+  p.store.qwenKey = '';
+  r = await translate(p, { texts: ['x'], target: 'ZH-HANS' });
+  assert.equal(r.error.message, 'Click the extension icon in the toolbar and add at least one translation engine API key');
+  assert.equal(p.eval('ovDesktopError(' + JSON.stringify(r.error.message) + ')'),
+    'Open Orvanta settings and add at least one translation engine API key');
+  p.close();
+});
+
+test('Qwen-MT sends one text per request, at most four at once, results in input order', async () => {
+  const waiting = [];
+  let inFlight = 0;
+  let most = 0;
+  const f = scriptedFetch().always('dashscope', (req) => {
+    inFlight++;
+    most = Math.max(most, inFlight);
+    return new Promise((resolve) => waiting.push(() => {
+      inFlight--;
+      resolve({ body: { choices: [{ message: { content: ' qwen:' + req.json.messages[0].content + ' ' } }] } });
+    }));
+  });
+  const p = page({ qwenKey: 'q', incomingEngine: 'qwen' }, f);
+  const texts = ['a', 'b', 'c', 'd', 'e', 'f', 'g'];
+  const pending = translate(p, { texts, target: 'DE' });
+  for (let guard = 0; guard < 100 && (waiting.length || p.http.log.length < texts.length); guard++) {
+    await p.settle();
+    // Answer the newest first, so the order of answers differs from the input order.
+    if (waiting.length) waiting.pop()();
+  }
+  const r = await pending;
+  assert.equal(most, 4);
+  assert.deepEqual(r.value.results.map((x) => x.text), texts.map((t) => 'qwen:' + t));
+  p.close();
+});
