@@ -870,7 +870,9 @@
       try {
         show({
           form: null, ops: [], loading: '翻译中…', out: '', back: null, status: '', audit: null, note: '',
-          nav: { label: '草稿', fn: function () { draftView('left'); } }, dir: 'right'
+          // Going back to the draft drops the running translation, so a late
+          // result neither replaces the draft nor lands on the clipboard.
+          nav: { label: '草稿', fn: function () { seq++; draftView('left'); } }, dir: 'right'
         });
         var t = await translateOne(draft, lang, 'outgoing');
         if (mine !== seq) return;

@@ -13,6 +13,7 @@
   var view = 'main';
   var flashCount = 0;
   var flashKind = 'add';
+  var shown = false; // the capsule stays empty until the first toolbar:show
 
   // The display name of the target language; an unknown code is shown as itself.
   function langLabel(code) {
@@ -142,6 +143,7 @@
   function onShow(p) {
     info = Object.assign({ mode: 'reader', app: '', target: 'EN-US' }, p || {});
     view = 'main';
+    shown = true;
     // The window is reused: restart the entry animation.
     bar.classList.remove('enter');
     void bar.offsetWidth;
@@ -165,7 +167,7 @@
 
   function onStoreChanged(keys) {
     if (!Array.isArray(keys) || keys.indexOf('uiLang') < 0) return;
-    ovLoadSettings().then(function () { render(); }, function () {});
+    ovLoadSettings().then(function () { if (shown) render(); }, function () {});
   }
 
   async function start() {

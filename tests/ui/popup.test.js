@@ -649,3 +649,21 @@ test('tray texts follow the update record and the interface language; the open c
   assert.equal(q(page, '.x').title, 'Close');
   page.close();
 });
+
+test('reply: going back to the draft drops the running translation', async () => {
+  const pending = [];
+  const page = await openPopup({ store: { backTranslate: false, deepseekKey: 'k', companyInfo: 'ACME' },
+    engine: () => { const d = deferred(); pending.push(d); return d.promise; } });
+  page.window.ovReplyAsk = async () => replyResult();
+  page.window.ovReplyTools = () => page.document.createElement('div');
+  await run(page, { act: 'reply', text: 'Price?' });
+  await click(page, q(page, 'button[data-act="replygo"]'));
+  assert.ok(q(page, '.ov-busy'));
+  await click(page, q(page, '.ov-back'));
+  q(page, '.ov-ta').value = '改过的草稿';
+  pending[0].resolve(result('LATE', 'deepseek'));
+  await page.settle(10);
+  assert.equal(q(page, '.ov-ta').value, '改过的草稿', 'still on the draft');
+  assert.deepEqual(page.ot.callsOf('copy_text'), []);
+  page.close();
+});

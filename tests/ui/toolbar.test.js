@@ -224,3 +224,12 @@ test('a change of the interface language renders the capsule again in that langu
   await waitFor(() => page.ot.callsOf('toolbar_layout').length > layouts, 'toolbar_layout');
   page.close();
 });
+
+test('a language change before the first toolbar:show leaves the capsule empty', async () => {
+  const page = await openToolbar();
+  await page.eval('OV_STORE.set({ uiLang: "en" })');
+  await page.settle(10);
+  assert.equal(bar(page).children.length, 0);
+  assert.deepEqual(page.ot.callsOf('toolbar_layout'), []);
+  page.close();
+});
