@@ -1,0 +1,136 @@
+#include "hotkeys/hotkeys.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "hotkeys/grammar.h"
+
+namespace orvanta::hotkeys {
+
+void spawn_detached(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+
+Hotkeys::Hotkeys(HotkeysEnv env) : env_(std::move(env)) {
+    if (!env_.spawn) env_.spawn = spawn_detached;
+    if (!env_.clock) env_.clock = &util::steady_clock();
+}
+
+void Hotkeys::register_hotkeys() {
+    {
+        std::lock_guard lock(bindings_mutex_);
+        for (const auto& b : bindings_) env_.registrar->unregister_hotkey(b.hotkey);
+        bindings_.clear();
+    }
+    {
+        // Unregistered combinations can no longer be held down.
+        std::lock_guard lock(held_mutex_);
+        held_.clear();
+    }
+    if (suspended()) return;
+
+    std::vector<Binding> bindings;
+    std::vector<std::string> failed;
+    for (auto& [action, text] : hotkey_bindings(*env_.store)) {
+        auto hotkey = parse(text);
+        if (!hotkey) continue;
+        if (!env_.registrar->register_hotkey(*hotkey)) failed.push_back(text);
+        bindings.push_back(Binding{std::string(action), text, *hotkey});
+    }
+    {
+        std::lock_guard lock(bindings_mutex_);
+        bindings_ = std::move(bindings);
+    }
+    const bool retry = !failed.empty();
+    {
+        std::lock_guard lock(failed_mutex_);
+        failed_ = std::move(failed);
+    }
+    const auto generation = generation_.fetch_add(1) + 1;
+    if (env_.emit_changed) env_.emit_changed();
+    if (retry) env_.spawn([this, generation] { retry_pending_hotkeys(generation); });
+}
+
+void Hotkeys::retry_pending_hotkeys(std::uint64_t generation) {
+    for (int attempt = 0; attempt < RETRY_ATTEMPTS; ++attempt) {
+        env_.clock->sleep_ms(RETRY_INTERVAL_MS);
+        if (generation_.load() != generation) return;
+        bool done = false;
+        {
+            std::lock_guard failed_lock(failed_mutex_);
+            std::lock_guard bindings_lock(bindings_mutex_);
+            std::erase_if(failed_, [this](const std::string& text) {
+                auto b = std::find_if(bindings_.begin(), bindings_.end(),
+                                      [&](const Binding& binding) { return binding.text == text; });
+                return b == bindings_.end() || env_.registrar->register_hotkey(b->hotkey);
+            });
+            done = failed_.empty();
+        }
+        if (env_.emit_changed) env_.emit_changed();
+        if (done) return;
+    }
+}
+
+std::optional<std::string> Hotkeys::action_for(const platform::Hotkey& hotkey, platform::HotkeyState state) {
+    {
+        std::lock_guard lock(held_mutex_);
+        if (state == platform::HotkeyState::released) {
+            held_.erase(hotkey);
+            return std::nullopt;
+        }
+        const auto now = env_.clock->now_ms();
+        auto [it, fresh] = held_.try_emplace(hotkey, now);
+        if (!fresh) {
+            const bool repeat = now - it->second < REPEAT_WINDOW_MS;
+            it->second = now;
+            if (repeat) return std::nullopt;
+        }
+    }
+    std::lock_guard lock(bindings_mutex_);
+    auto b = std::find_if(bindings_.begin(), bindings_.end(), [&](const Binding& x) { return x.hotkey == hotkey; });
+    if (b == bindings_.end()) return std::nullopt;
+    return b->action;
+}
+
+nlohmann::json Hotkeys::hotkey_status() const {
+    nlohmann::json keys = nlohmann::json::object();
+    for (const auto& [action, text] : hotkey_bindings(*env_.store)) keys[std::string(action)] = text;
+    nlohmann::json defaults = nlohmann::json::object();
+    for (const auto& action : ACTIONS) defaults[std::string(action.name)] = action.default_text;
+    return {{"keys", keys}, {"failed", failed()}, {"defaults", defaults}};
+}
+
+bool Hotkeys::hotkey_try(std::string_view text) {
+    auto hotkey = parse(text);
+    if (!hotkey || !env_.registrar->register_hotkey(*hotkey)) return false;
+    env_.registrar->unregister_hotkey(*hotkey);
+    return true;
+}
+
+void Hotkeys::hotkeys_suspend(bool on) {
+    {
+        std::lock_guard lock(suspended_mutex_);
+        suspended_ = on;
+    }
+    register_hotkeys();
+}
+
+void Hotkeys::settings_window_closed() {
+    if (suspended()) hotkeys_suspend(false);
+}
+
+std::vector<Binding> Hotkeys::bindings() const {
+    std::lock_guard lock(bindings_mutex_);
+    return bindings_;
+}
+
+std::vector<std::string> Hotkeys::failed() const {
+    std::lock_guard lock(failed_mutex_);
+    return failed_;
+}
+
+bool Hotkeys::suspended() const {
+    std::lock_guard lock(suspended_mutex_);
+    return suspended_;
+}
+
+}  // namespace orvanta::hotkeys
