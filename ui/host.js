@@ -35,14 +35,22 @@ var OV_HOTKEY_DEFAULTS = { summon: "Ctrl+Alt+Q", input: "Ctrl+Alt+T", phrase: "C
 // A temporary settings patch laid over every store read (the popup sets a tone for one request).
 var OV_OVERRIDE = null;
 
+// Calls the shell at once (so calls keep their order and a listener is registered before the
+// caller goes on) and turns a missing or throwing shell into a rejected promise.
+function ovShellCall(call) {
+  try {
+    return Promise.resolve(call());
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
 function ovInvoke(cmd, args) {
-  return Promise.resolve().then(function () {
-    return OV_T.invoke(cmd, args === undefined ? {} : args);
-  });
+  return ovShellCall(function () { return OV_T.invoke(cmd, args === undefined ? {} : args); });
 }
 
 function ovListen(ev, fn) {
-  return Promise.resolve().then(function () {
+  return ovShellCall(function () {
     return OV_T.event.listen(ev, function (e) { fn(e && typeof e === "object" && "payload" in e ? e.payload : e); });
   });
 }
@@ -86,14 +94,14 @@ function ovAbortable(promise, signal) {
 function OV_FETCH(url, init) {
   var opts = Object.assign({}, init || {});
   var signal = opts.signal || null;
-  var request = Promise.resolve().then(function () { return OV_T.http.fetch(url, opts); });
+  var request = ovShellCall(function () { return OV_T.http.fetch(url, opts); });
   return ovAbortable(request, signal).then(function (res) {
     ["json", "text"].forEach(function (name) {
       var own = res && res[name];
       if (typeof own !== "function") return;
       res[name] = function () {
         var args = arguments;
-        return ovAbortable(Promise.resolve().then(function () { return own.apply(res, args); }), signal);
+        return ovAbortable(ovShellCall(function () { return own.apply(res, args); }), signal);
       };
     });
     return res;
