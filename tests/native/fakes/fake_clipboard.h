@@ -3,6 +3,7 @@
 // fails, as the system's clipboard lock does); opens can be made to fail a number of
 // times or always; single formats can be made to fail when put. Text is kept as UTF-8
 // bytes under text_format. Another program's write is simulated with external_write.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -137,7 +138,13 @@ public:
         if (access_ != platform::ClipboardAccess::write) return false;
         std::lock_guard l(cb_.m_);
         if (cb_.failing_puts_.count(format)) return false;
-        cb_.entries_.push_back({format, false, platform::Bytes(bytes.begin(), bytes.end())});
+        // Putting a format that is already there replaces it, as the system does.
+        Entry e{format, false, platform::Bytes(bytes.begin(), bytes.end())};
+        auto same = std::find_if(cb_.entries_.begin(), cb_.entries_.end(), [&](const Entry& x) { return x.id == format; });
+        if (same != cb_.entries_.end())
+            *same = std::move(e);
+        else
+            cb_.entries_.push_back(std::move(e));
         changed_ = true;
         return true;
     }
