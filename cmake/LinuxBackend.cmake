@@ -21,3 +21,13 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/src/platform/linux/main.cpp")
   add_executable(orvanta "${PROJECT_SOURCE_DIR}/src/platform/linux/main.cpp")
   target_link_libraries(orvanta PRIVATE orvanta_linux)
 endif()
+
+# The shell's page API script (src/platform/linux/page_api.js), embedded as a string.
+set(ov_page_api "${PROJECT_SOURCE_DIR}/src/platform/linux/page_api.js")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ov_page_api}")
+file(READ "${ov_page_api}" ov_page_api_text)
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/generated/page_api_js.cpp.new"
+  "#include \"platform/linux/embedded_scripts.h\"\nnamespace orvanta::platform::linux_backend {\nstd::string_view page_api_js() {\n    return R\"ovjs(${ov_page_api_text})ovjs\";\n}\n}\n")
+file(COPY_FILE "${CMAKE_CURRENT_BINARY_DIR}/generated/page_api_js.cpp.new"
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/page_api_js.cpp" ONLY_IF_DIFFERENT)
+target_sources(orvanta_linux PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/page_api_js.cpp")

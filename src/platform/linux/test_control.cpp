@@ -1,0 +1,161 @@
+#include "platform/linux/test_control.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace orvanta::platform::linux_backend {
+namespace {
+
+using nlohmann::json;
+
+struct Connection {
+    int fd;
+    std::mutex write_mutex;
+    explicit Connection(int f) : fd(f) {}
+    ~Connection() { ::close(fd); }
+    void send(const json& answer) {
+        const std::string line = answer.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+        std::lock_guard lock(write_mutex);
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const ssize_t n = ::send(fd, line.data() + at, line.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            at += static_cast<std::size_t>(n);
+        }
+    }
+};
+
+json window_json(const GtkShell::WindowState& s) {
+    return json{{"label", s.label}, {"uri", s.uri}, {"visible", s.visible}, {"mapped", s.mapped},
+                {"focused", s.focused}, {"x", s.bounds.x}, {"y", s.bounds.y}, {"w", s.bounds.w}, {"h", s.bounds.h}};
+}
+
+}  // namespace
+
+struct TestControl::Impl {
+    GtkShell& shell;
+    int listen_fd = -1;
+    std::thread acceptor;
+
+    explicit Impl(GtkShell& s) : shell(s) {}
+
+    // Runs on the main thread.
+    void handle(const json& request, const std::shared_ptr<Connection>& conn) {
+        const json id = request.value("id", json());
+        auto reply = [conn, id](bool ok, json value) {
+            json answer{{"id", id}, {"ok", ok}};
+            answer[ok ? "value" : "error"] = std::move(value);
+            conn->send(answer);
+        };
+        const std::string op = request.value("op", std::string());
+        if (op == "windows") {
+            json list = json::array();
+            for (const auto& s : shell.window_states()) list.push_back(window_json(s));
+            reply(true, list);
+        } else if (op == "eval") {
+            shell.evaluate(request.value("window", std::string()), request.value("script", std::string()),
+                           [reply](util::Result<std::string> result) {
+                               if (!result) { reply(false, result.error); return; }
+                               reply(true, json::parse(*result.value, nullptr, false));
+                           });
+        } else if (op == "invoke") {
+            PageCall call;
+            call.command = request.value("command", std::string());
+            call.args = request.contains("args") ? request["args"] : json::object();
+            shell.invoke_as(request.value("window", std::string()), std::move(call),
+                            [this, reply](util::Result<json> result) {
+                                shell.post([reply, result] {
+                                    if (result) reply(true, *result.value);
+                                    else reply(false, result.error);
+                                });
+                            });
+        } else if (op == "tray") {
+            reply(true, shell.tray_state());
+        } else if (op == "tray_menu") {
+            shell.choose_tray_item(request.value("id", std::string()));
+            reply(true, nullptr);
+        } else if (op == "tray_click") {
+            shell.click_tray_icon();
+            reply(true, nullptr);
+        } else if (op == "pid") {
+            reply(true, static_cast<long long>(::getpid()));
+        } else {
+            reply(false, "unknown op " + op);
+        }
+    }
+
+    void read_loop(std::shared_ptr<Connection> conn) {
+        std::string buffer;
+        char chunk[8192];
+        for (;;) {
+            const ssize_t n = ::recv(conn->fd, chunk, sizeof(chunk), 0);
+            if (n <= 0) return;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+            for (auto nl = buffer.find('\n'); nl != std::string::npos; nl = buffer.find('\n')) {
+                json request = json::parse(buffer.substr(0, nl), nullptr, false);
+                buffer.erase(0, nl + 1);
+                if (!request.is_object()) {
+                    conn->send(json{{"ok", false}, {"error", "bad request"}});
+                    continue;
+                }
+                shell.post([this, request, conn] { handle(request, conn); });
+            }
+        }
+    }
+
+    void accept_loop() {
+        for (;;) {
+            const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            ucred cred{};
+            socklen_t len = sizeof(cred);
+            if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+                ::close(fd);
+                continue;
+            }
+            auto conn = std::make_shared<Connection>(fd);
+            std::thread([this, conn] { read_loop(conn); }).detach();
+        }
+    }
+};
+
+std::unique_ptr<TestControl> TestControl::open(GtkShell& shell, const std::filesystem::path& path) {
+    auto impl = std::make_unique<Impl>(shell);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string p = path.string();
+    if (p.size() >= sizeof(addr.sun_path)) return nullptr;
+    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+    ::unlink(p.c_str());
+    impl->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const mode_t old = ::umask(0177);
+    const bool bound = impl->listen_fd >= 0 &&
+                       ::bind(impl->listen_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::umask(old);
+    if (!bound || ::listen(impl->listen_fd, 8) != 0) {
+        if (impl->listen_fd >= 0) ::close(impl->listen_fd);
+        return nullptr;
+    }
+    Impl* raw = impl.get();
+    impl->acceptor = std::thread([raw] { raw->accept_loop(); });
+    impl->acceptor.detach();
+    return std::unique_ptr<TestControl>(new TestControl(std::move(impl)));
+}
+
+TestControl::TestControl(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TestControl::~TestControl() = default;
+
+}  // namespace orvanta::platform::linux_backend

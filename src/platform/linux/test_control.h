@@ -1,0 +1,27 @@
+#pragma once
+// A control channel for the desktop tests, built only into testing builds and opened only
+// under a test profile: a Unix socket (mode 0600) on which a test sends one JSON request per
+// line and gets one JSON answer per line. See tests/desktop/README.md for the requests.
+#include <filesystem>
+#include <memory>
+
+#include "platform/linux/gtk_shell.h"
+
+namespace orvanta::platform::linux_backend {
+
+class TestControl {
+public:
+    // Starts listening at `path`; false when the socket cannot be opened.
+    static std::unique_ptr<TestControl> open(GtkShell& shell, const std::filesystem::path& path);
+    ~TestControl();
+    TestControl(const TestControl&) = delete;
+    TestControl& operator=(const TestControl&) = delete;
+
+    struct Impl;
+
+private:
+    explicit TestControl(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvanta::platform::linux_backend
