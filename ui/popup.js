@@ -980,6 +980,8 @@
   }
 
   function reportSize() {
+    // The empty card is not displayed; its bare margin is no size to place a popup by.
+    if (!card.firstChild) return;
     var r = frame.getBoundingClientRect();
     ovInvoke('popup_layout', { w: Math.ceil(r.width), h: Math.ceil(r.height) }).catch(noop);
   }

@@ -121,3 +121,15 @@ test('language page and reply draft render within the card', async () => {
   assert.deepEqual(await page.problems(), []);
   await page.context().close();
 });
+
+test('the empty card reports no size; the first job reports the card', async () => {
+  const page = await openPopup();
+  await page.waitForTimeout(100);
+  assert.deepEqual(await calls(page, 'popup_layout'), []);
+  await run(page, { act: 'input_none', text: '' });
+  await page.waitForFunction(() => window.__ovFake.calls.some((c) => c.cmd === 'popup_layout'));
+  const first = (await calls(page, 'popup_layout'))[0];
+  assert.equal(first.w, 396);
+  assert.ok(first.h > 60, `height ${first.h}`);
+  await page.context().close();
+});
