@@ -426,6 +426,7 @@
   var OP_REPLACE = { text: '替换', act: 'replace', cls: 'btn primary', tip: '用译文替换选中的文字', icon: 'translate' };
   var OP_UNDO = { text: '↩ 原文', act: 'undo', cls: 'btn', tip: '恢复翻译前的原文' };
   var OP_OK = { text: '好的', act: 'close', cls: 'btn tinted' };
+  var OP_DONE = { text: '完成', act: 'close', cls: 'btn tinted' };
 
   // ---- jobs -------------------------------------------------------------------
 
@@ -737,8 +738,6 @@
     await ovInvoke('popup_interactive', { on: true }).catch(noop);
     if (my === seq) outInput.focus();
   }
-
-  var OP_DONE = { text: '完成', act: 'close', cls: 'btn tinted' };
 
   function whoLabel(side) {
     if (side === 'customer') return '客户';
