@@ -118,6 +118,27 @@ Object.assign(OV_EN, {
   "连接成功：余额 {b}（{t1}s）；试译 “{x}”（{t2}s）": "Connected: balance {b} ({t1}s); test translation “{x}” ({t2}s)"
 });
 
+// ---- Number check (shared/numcheck.js) -----------------------------------------------------
+Object.assign(OV_EN, {
+  "型号“{a}”在译文里找不到或被改了": "Model “{a}” is missing or changed in the translation",
+  "贸易条款 {a} 在译文里找不到": "Trade term {a} is missing in the translation",
+  "日期“{b}”：{c}客户会读成 {x}": "Date “{b}”: {c}the customer will read it as {x}",
+  "日期对不上：原文 {a}，译文“{b}”是 {x}": "Date mismatch: the source says {a}, the translation's “{b}” says {x}",
+  "原文的日期 {a} 在译文里找不到": "The source date {a} is missing in the translation",
+  "币种从 {a} 变成了 {b}": "Currency changed from {a} to {b}",
+  "预付比例从 {a}% 变成了 {b}%": "Deposit changed from {a}% to {b}%",
+  "单位对不上，原文 {a}，译文 {b}": "Unit mismatch: source {a}, translation {b}",
+  "{code} 的单价从 {a} 变成了 {b}": "Unit price of {code} changed from {a} to {b}",
+  "数字对不上：原文“{a}”= {av}，译文“{b}”= {bv}（{x}）":
+    "Number mismatch: source “{a}” = {av}, translation “{b}” = {bv} ({x})",
+  "原文的“{a}”在译文里找不到": "“{a}” from the source is missing in the translation",
+  "多了 {n} 倍": "{n}× too large",
+  "少了 {n} 倍": "{n}× too small",
+  "型号 {x}": "Models {x}",
+  "日期 {x}": "Dates {x}",
+  "数字 {x}": "Numbers {x}"
+});
+
 // ---- Tray ----------------------------------------------------------------------------------
 Object.assign(OV_EN, {
   "启用划词工具栏": "Enable selection toolbar",
