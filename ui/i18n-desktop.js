@@ -7,58 +7,10 @@
 // the exact text passed to tr() or written in the markup. tests/ui/i18n-coverage.test.js fails
 // on a text without an entry.
 
-// ---- Bridge and engine messages ----------------------------------------------------------
+// ---- Bridge ------------------------------------------------------------------------
 Object.assign(OV_EN, {
   "请先打开 Orvanta 设置，填写至少一个翻译引擎的 API Key":
-    "Open Orvanta settings and add at least one translation engine API key",
-  "{a} 暂不可用，已用 {b}": "{a} is unavailable for now, used {b}",
-  "{a} 出错（{err}），已改用 {b}": "{a} failed ({err}), switched to {b}",
-  "DeepL 不支持该语言，已用 {b}": "DeepL doesn't support this language, used {b}",
-  "DeepL 不支持该语言，请填写 Qwen-MT 或 DeepSeek 的 Key": "DeepL doesn't support this language. Add a Qwen-MT or DeepSeek key",
-  "尚未填写 {e} 的 API Key": "No API key for {e} yet",
-  "请先填写 API Key": "Enter the API key first",
-  "文本过长": "Text too long",
-  "未知": "unknown",
-  "DeepL 响应超时": "DeepL timed out",
-  "网络错误，无法连接 DeepL": "Network error: can't reach DeepL",
-  "DeepL API Key 无效": "Invalid DeepL API key",
-  "本月 DeepL 字符额度已用完": "This month's DeepL character quota is used up",
-  "DeepL 请求过于频繁，请稍后再试": "Too many DeepL requests, try again later",
-  "DeepL 参数错误：": "DeepL parameter error: ",
-  "DeepL 返回错误 {s}": "DeepL returned error {s}",
-  "DeepL 返回格式异常": "DeepL returned an unexpected format",
-  "阿里云账户欠费，请到阿里云费用中心充值": "Your Alibaba Cloud account is in arrears. Top it up in the Alibaba Cloud billing center",
-  "Qwen-MT 响应超时": "Qwen-MT timed out",
-  "网络错误，无法连接阿里云百炼": "Network error: can't reach Alibaba Cloud Model Studio",
-  "Qwen-MT API Key 无效（注意：北京地域的 Key 不能用于国际地域，反之亦然）":
-    "Invalid Qwen-MT API key (note: a Beijing-region key doesn't work in the international region, and vice versa)",
-  "Qwen-MT 无权限：请确认已在百炼开通该模型（{x}）": "Qwen-MT access denied: make sure the model is activated in Model Studio ({x})",
-  "Qwen-MT 请求过于频繁，请稍后再试": "Too many Qwen-MT requests, try again later",
-  "Qwen-MT 请求错误：": "Qwen-MT request error: ",
-  "Qwen-MT 返回错误 {s}": "Qwen-MT returned error {s}",
-  "Qwen-MT 没有返回内容": "Qwen-MT returned nothing",
-  "DeepSeek 响应超时": "DeepSeek timed out",
-  "网络错误，无法连接 DeepSeek": "Network error: can't reach DeepSeek",
-  "DeepSeek API Key 无效": "Invalid DeepSeek API key",
-  "DeepSeek 账户余额不足": "Insufficient DeepSeek account balance",
-  "DeepSeek 请求过于频繁，请稍后再试": "Too many DeepSeek requests, try again later",
-  "DeepSeek 请求错误：": "DeepSeek request error: ",
-  "DeepSeek 服务器繁忙，请稍后再试": "DeepSeek servers are busy, try again later",
-  "DeepSeek 返回错误 {s}": "DeepSeek returned error {s}",
-  "DeepSeek 返回格式异常": "DeepSeek returned an unexpected format",
-  "DeepSeek 连接卡住（25 秒无数据），可能是网络或代理问题":
-    "DeepSeek connection stalled (no data for 25 s), possibly a network or proxy problem",
-  "DeepSeek 响应超时（超过 90 秒）": "DeepSeek timed out (over 90 s)",
-  "DeepSeek 返回了空白内容": "DeepSeek returned blank content",
-  "DeepSeek 返回内容不完整（被截断）": "DeepSeek's answer is incomplete (cut off)",
-  "DeepSeek 没有返回内容": "DeepSeek returned nothing",
-  "连接成功（{plan}）：本期已用 {used} / {limit} 字符（{pct}%）":
-    "Connected ({plan}): {used} / {limit} characters used this period ({pct}%)",
-  "连接成功（{t}s）：试译 “{x}”": "Connected ({t}s): test translation “{x}”",
-  "第 1 步（连接 / 余额）失败：{e}": "Step 1 (connection / balance) failed: {e}",
-  "第 1 步通过（{t}s），但账户余额不足：{b}": "Step 1 passed ({t}s), but the account balance is too low: {b}",
-  "第 1 步通过（{t}s，余额 {b}）；第 2 步（试译）失败：{e}": "Step 1 passed ({t}s, balance {b}); step 2 (test translation) failed: {e}",
-  "连接成功：余额 {b}（{t1}s）；试译 “{x}”（{t2}s）": "Connected: balance {b} ({t1}s); test translation “{x}” ({t2}s)"
+    "Open Orvanta settings and add at least one translation engine API key"
 });
 
 // ---- Engine layer (shared/engine.js) --------------------------------------------------------
