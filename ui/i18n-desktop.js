@@ -219,7 +219,21 @@ Object.assign(OV_EN, {
 // ---- Settings window (settings.html, settings.js, hotkeys.js) ----------------------------------
 Object.assign(OV_EN, {
   "下一步": "Next",
-  "Orvanta 设置": "Orvanta Settings"
+  "Orvanta 设置": "Orvanta Settings",
+  "Windows 测试版": "Windows beta",
+  "搜索设置": "Search settings",
+  "没有找到相关设置": "No matching settings",
+  "账号": "Account",
+  "翻译引擎": "Translation engines",
+  "我的公司": "My company",
+  "翻译设置": "Translation",
+  "通用": "General",
+  "划词工具栏": "Selection toolbar",
+  "快捷键": "Hotkeys",
+  "术语表": "Glossary",
+  "快捷话术": "Quick phrases",
+  "备份与迁移": "Backup & migration",
+  "关于": "About"
 });
 
 // ---- Backup import -------------------------------------------------------------------------
