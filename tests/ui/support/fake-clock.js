@@ -1,6 +1,7 @@
 'use strict';
-// Fake timers for one page window: setTimeout, setInterval, their clear functions, Date.now,
-// performance.now and AbortSignal.timeout all follow a clock that only moves on tick().
+// Fake timers for one page window: setTimeout, setInterval, requestAnimationFrame, their cancel
+// functions, Date.now, performance.now and AbortSignal.timeout all follow a clock that only moves
+// on tick().
 
 function createFakeClock(window, options = {}) {
   let now = options.now != null ? options.now : Date.UTC(2026, 9, 21, 9, 30, 0);
@@ -19,6 +20,9 @@ function createFakeClock(window, options = {}) {
   window.setInterval = (fn, ms, ...args) => add(fn, ms, args, true);
   window.clearTimeout = clear;
   window.clearInterval = clear;
+  // Frames come every 16 ms of the fake clock.
+  window.requestAnimationFrame = (fn) => add(() => fn(now), 16, [], false);
+  window.cancelAnimationFrame = clear;
 
   const PageDate = window.Date;
   PageDate.now = () => now;
