@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/linux/embedded_scripts.h"
+#include "util/json_reader.h"
 
 namespace orvanta::platform::linux_backend {
 namespace {
@@ -482,7 +483,8 @@ struct GtkShell::Impl {
             return;
         }
         char* text = jsc_value_to_json(value, 0);
-        json msg = json::parse(text ? text : "null", nullptr, false);
+        // Pages cut strings in UTF-16 units; an unpaired surrogate is read as U+FFFD.
+        json msg = util::parse_page_json(text ? text : "null").value_or(json());
         g_free(text);
         if (!msg.is_object() || !msg.contains("k") || !msg["k"].is_string()) {
             reply->send(fail("bad message"));
