@@ -26,6 +26,8 @@ var OV_MULT = [
   { value: 1e3, whole: true, words: ['thousand', 'thousands', 'tausend', 'mille', 'mila', 'mil', 'тыс', 'тысяч', 'тысяча',
     'тысячи', 'тыс.', 'bin', 'ribu', 'nghìn', 'ngàn', 'ألف', 'آلاف', 'k'] },
 ];
+// Within a row the longest word is tried first (тыс. before тыс, millones before millón).
+OV_MULT.forEach((row) => row.words.sort((a, b) => b.length - a.length));
 
 var OV_UNIT_RE = /^\d+(?:\.\d+)?(?:A|KA|MA|V|KV|MV|W|KW|MW|VA|KVA|HZ|MM2|MM|CM|M|KG|G|T|P|PCS|PC|C|H|S|MIN|L|KWH|AH|MAH)$/i;
 var OV_ORDINAL_RE = /^\d+(?:st|nd|rd|th|er|e|º|o)$/i;
@@ -59,17 +61,17 @@ var OV_LATIN_WORD = /^[A-Za-zÀ-ÿ]/;
 // ---------------------------------------------------------------------------
 // Text helpers
 
+// Every character that ovAsciiDigits changes (all in the Basic Multilingual Plane).
+var OV_FOLDED_RE = new RegExp('[' + OV_DIGIT_ZEROS.map((z) => '\\u' + z.toString(16).padStart(4, '0') + '-\\u' +
+  (z + 9).toString(16).padStart(4, '0')).join('') + '\u066b\u066c\uff0c\uff0e]', 'g');
+
 /* Digits of other scripts as ASCII, one character for one, so positions stay. */
 function ovAsciiDigits(text) {
-  let out = '';
-  for (const ch of String(text == null ? '' : text)) {
-    const c = ch.codePointAt(0);
-    const zero = OV_DIGIT_ZEROS.find((z) => c >= z && c <= z + 9);
-    if (zero !== undefined) out += String(c - zero);
-    else if (OV_DIGIT_MARKS[ch]) out += OV_DIGIT_MARKS[ch];
-    else out += ch;
-  }
-  return out;
+  return String(text == null ? '' : text).replace(OV_FOLDED_RE, (ch) => {
+    if (OV_DIGIT_MARKS[ch]) return OV_DIGIT_MARKS[ch];
+    const c = ch.charCodeAt(0);
+    return String(c - OV_DIGIT_ZEROS.find((z) => c >= z && c <= z + 9));
+  });
 }
 
 function ovBlank(text, start, end) {
@@ -334,7 +336,7 @@ function ovMultiplier(rest) {
   const gap = /^[ \u00a0]?/.exec(rest)[0].length;
   const tail = rest.slice(gap).toLowerCase();
   for (const row of OV_MULT) {
-    for (const word of row.words.slice().sort((a, b) => b.length - a.length)) {
+    for (const word of row.words) {
       if (!tail.startsWith(word)) continue;
       if (row.whole && OV_WORD_LETTER.test(tail.slice(word.length))) continue;
       let length = gap + word.length;
@@ -355,7 +357,8 @@ function ovFindNumbers(text, side) {
   const re = new RegExp(OV_NUMBER_RE.source, 'g');
   for (let m = re.exec(text); m; m = re.exec(text)) {
     const digits = m[0];
-    const mult = ovMultiplier(text.slice(m.index + digits.length));
+    // The longest multiplier word with its space and a swallowed "de" fits in 24 characters.
+    const mult = ovMultiplier(text.slice(m.index + digits.length, m.index + digits.length + 24));
     const end = m.index + digits.length + (mult ? mult.wordEnd : 0);
     if (mult) re.lastIndex = m.index + digits.length + mult.length;
     const values = ovNumValues(digits, side, mult ? mult.value : 1);
