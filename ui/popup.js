@@ -319,10 +319,15 @@
 
   // ---- clicks ----------------------------------------------------------------
 
+  // A forwarded click reaches the card or an open pop-up menu (the engine menu
+  // lives outside the card). Forwarded clicks carry no mouse press, so a click
+  // outside the menu closes it here.
   function clickAt(x, y) {
     var hit = document.elementFromPoint(Number(x), Number(y));
+    var inMenu = hit && hit.closest ? hit.closest('.menu') : null;
+    if (!inMenu) removeMenus();
     var target = hit && hit.closest ? hit.closest('button, .row.tap, .ov-src') : null;
-    if (!target || !card.contains(target)) return;
+    if (!target || !(card.contains(target) || inMenu)) return;
     if (target.disabled) return;
     target.click();
   }

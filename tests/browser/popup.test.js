@@ -133,3 +133,36 @@ test('the empty card reports no size; the first job reports the card', async () 
   assert.ok(first.h > 60, `height ${first.h}`);
   await page.context().close();
 });
+
+test('forwarded clicks reach the engine menu: the chip opens it, an item switches the engine', async () => {
+  const page = await openPopup({ store: { uiLang: 'zh', apiKey: 'k', qwenKey: 'k', deepseekKey: 'k' } });
+  await page.evaluate(() => {
+    window.translate = (msg) => Promise.resolve({ results: [{ text: `${msg.engine || 'deepl'} says hi`, detected: 'EN' }], engine: msg.engine || 'deepl', note: '' });
+  });
+  await run(page, { act: 'translate', text: 'Hello there' });
+  await page.waitForSelector('.ov-out');
+  await settleAnimations(page);
+  const forward = async (selector) => {
+    const p = await page.evaluate((sel) => {
+      const r = document.querySelector(sel).getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    }, selector);
+    await page.evaluate((pt) => window.__ovFake.emit('popup:click', pt), p);
+  };
+  await forward('.ov-head .chip');
+  await page.waitForSelector('.menu');
+  await settleAnimations(page);
+  await page.shot('popup-engine-menu');
+  const items = await page.locator('.menu button').allTextContents();
+  assert.equal(items.length, 3);
+  await forward('.menu button:nth-of-type(3)');
+  await page.waitForFunction(() => document.querySelector('.ov-out') && document.querySelector('.ov-out').textContent === 'deepseek says hi');
+  assert.equal(await page.locator('.menu').count(), 0);
+
+  // A forwarded click outside an open menu closes it.
+  await forward('.ov-head .chip');
+  await page.waitForSelector('.menu');
+  await forward('.ov-out');
+  await page.waitForFunction(() => !document.querySelector('.menu'));
+  await page.context().close();
+});
