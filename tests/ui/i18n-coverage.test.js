@@ -28,9 +28,9 @@ function uiFiles(ext) {
 function dictionaries() {
   const page = loadScripts(['shared/i18n.js', 'shared/common.js', 'i18n-desktop.js']);
   const en = page.json('OV_EN');
-  const html = page.json('Object.keys(OV_EN_HTML)');
+  const html = page.json('OV_EN_HTML');
   page.close();
-  return { en, html: new Set(html) };
+  return { en, html };
 }
 
 // The string literals passed straight to tr(), with their escapes read.
@@ -42,6 +42,12 @@ function trLiterals(source) {
     out.push(JSON.parse(`"${raw}"`));
   }
   return out;
+}
+
+// The element names inside a paragraph, in order: an English paragraph keeps the markup of the
+// Chinese one (its bold parts, line breaks, links).
+function tagsOf(el) {
+  return [...el.querySelectorAll('*')].map((e) => e.localName).join(' ');
 }
 
 function markupTexts(html) {
@@ -61,7 +67,7 @@ function markupTexts(html) {
       const v = el.getAttribute(a);
       if (v != null && CJK.test(v)) texts.push(v.trim());
     }
-    if (el.hasAttribute('data-t')) paragraphs.push(el.getAttribute('data-t'));
+    if (el.hasAttribute('data-t')) paragraphs.push({ name: el.getAttribute('data-t'), tags: tagsOf(el) });
   }
   return { texts, paragraphs };
 }
@@ -86,7 +92,17 @@ test('every Chinese text of the static markup has an English entry', () => {
     const rel = path.relative(UI_DIR, file);
     const { texts, paragraphs } = markupTexts(fs.readFileSync(file, 'utf8'));
     for (const t of texts) if (!own(en, t)) missing.push(`${rel}: ${JSON.stringify(t)}`);
-    for (const p of paragraphs) if (!html.has(p)) missing.push(`${rel}: data-t ${JSON.stringify(p)} has no OV_EN_HTML paragraph`);
+    for (const p of paragraphs) {
+      if (!own(html, p.name)) {
+        missing.push(`${rel}: data-t ${JSON.stringify(p.name)} has no OV_EN_HTML paragraph`);
+        continue;
+      }
+      const holder = new JSDOM('').window.document.createElement('div');
+      holder.innerHTML = html[p.name];
+      if (tagsOf(holder) !== p.tags) {
+        missing.push(`${rel}: data-t ${JSON.stringify(p.name)} has markup "${p.tags}" but its English paragraph "${tagsOf(holder)}"`);
+      }
+    }
   }
   assert.deepEqual([...new Set(missing)], [], 'add these to ui/i18n-desktop.js');
 });
@@ -103,7 +119,7 @@ test('the scanner reads literals and markup the way pages write them', () => {
     ['已复制', "它's", 'a"b']);
   const { texts, paragraphs } = markupTexts(`<title>标题</title><p>
       一段
-      文字 </p><i data-t="x.y">被替换</i><input placeholder=" 搜索 "><script>"脚本"</script><b>English</b>`);
+      文字 </p><i data-t="x.y">被<b>替换</b><br>了</i><input placeholder=" 搜索 "><script>"脚本"</script><b>English</b>`);
   assert.deepEqual(texts, ['标题', '一段 文字', '搜索']);
-  assert.deepEqual(paragraphs, ['x.y']);
+  assert.deepEqual(paragraphs, [{ name: 'x.y', tags: 'b br' }]);
 });
