@@ -31,6 +31,14 @@ const LOAD_ORDER = {
     'shared/sync-core.js', 'sync-ui.js', 'account-page.js', 'update.js', 'update-ui.js'],
 };
 
+// Style sheets of each page, in the order they are linked in its head.
+const STYLE_ORDER = {
+  toolbar: ['theme.css', 'desktop.css'],
+  popup: ['theme.css', 'desktop.css', 'shared/reply-tools.css'],
+  phrases: ['theme.css', 'desktop.css', 'shared/phrase-tools.css'],
+  settings: ['theme.css', 'settings.css'],
+};
+
 const BLANK_PAGE = (title) =>
   `<!DOCTYPE html><html lang="zh-CN"><head><meta charset="UTF-8"><title>${title}</title></head><body></body></html>`;
 
@@ -200,4 +208,4 @@ function loadPage(pageName, options = {}) {
   return loadScripts(files, Object.assign({ label: pageName }, options, { html, url }));
 }
 
-module.exports = { loadPage, loadScripts, pageScripts, LOAD_ORDER, UI_DIR, createFakeOT };
+module.exports = { loadPage, loadScripts, pageScripts, htmlScripts, LOAD_ORDER, STYLE_ORDER, UI_DIR, createFakeOT };
