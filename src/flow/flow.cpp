@@ -24,6 +24,11 @@ void Flow::apply_patch(const nlohmann::json& patch) {
     settings::apply_patch(*store_, observer, patch);
 }
 
+settings::StoreObserver Flow::store_observer() {
+    std::lock_guard lock(observer_mutex_);
+    return observer_;
+}
+
 std::uint64_t Flow::seconds_since_start() const {
     const auto now = services_.clock.now_ms();
     return now > started_at_ms_ ? (now - started_at_ms_) / 1000 : 0;

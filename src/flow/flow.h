@@ -153,6 +153,8 @@ public:
     void set_store_observer(settings::StoreObserver observer);
     // The native road for a change: an object is stored and announced, anything else dropped.
     void apply_patch(const nlohmann::json& patch);
+    // The reactions in force now, for the notices of the store commands.
+    settings::StoreObserver store_observer();
 
     // --- the selection and the toolbar ---
     // Offers the toolbar for the foreground window's selection, if it takes one.

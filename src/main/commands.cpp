@@ -2,10 +2,31 @@
 // their work exists; see dispatcher.h for how a registration reads.
 #include "main/dispatcher.h"
 
+#include "flow/flow.h"
+#include "settings/store_commands.h"
+
 namespace orvanta::main {
+namespace {
+
+using nlohmann::json;
+
+void register_store_commands(Dispatcher& dispatcher) {
+    dispatcher.add("store_get", Runs::sync, uses<flow::Flow>(), args(arg<json>("defaults")),
+                   [](flow::Flow& flow, json defaults) { return settings::store_get(*flow.store(), defaults); });
+    dispatcher.add("store_set", Runs::sync, uses<flow::Flow>(), args(arg<json::object_t>("patch")),
+                   [](flow::Flow& flow, json::object_t patch) {
+                       return settings::store_set(*flow.store(), flow.store_observer(), json(std::move(patch)));
+                   });
+    dispatcher.add("store_remove", Runs::sync, uses<flow::Flow>(), args(arg<std::vector<std::string>>("keys")),
+                   [](flow::Flow& flow, std::vector<std::string> keys) {
+                       return settings::store_remove(*flow.store(), flow.store_observer(), json(std::move(keys)));
+                   });
+}
+
+}  // namespace
 
 void register_commands(Dispatcher& dispatcher) {
-    (void)dispatcher;
+    register_store_commands(dispatcher);
 }
 
 }  // namespace orvanta::main
