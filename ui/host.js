@@ -1,7 +1,8 @@
 // The bridge between the page code and the native side.
 // Loaded fourth on every page (after i18n, the settings model and the desktop dictionary).
 //
-// The shell injects its page API as the global OV_T before any page script runs:
+// The shell injects its page API as window.OV_T (a property of the global object, not a lexical
+// declaration) before any page script runs:
 //   OV_T.invoke(cmd, args)            -> Promise of the command's JSON answer
 //   OV_T.event.listen(ev, handler)    -> Promise of an unlisten function; handler({ event, payload })
 //   OV_T.event.unlisten(ev, handler)  -> Promise
