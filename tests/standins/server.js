@@ -117,7 +117,7 @@ async function startStandins(options = {}) {
     async close() {
       for (const s of sockets) s.destroy();
       await Promise.all(servers.map((s) => new Promise((resolve) => s.close(() => resolve()))));
-      if (!options.dir) fs.rmSync(tls.dir, { recursive: true, force: true });
+      if (!options.dir) tls.remove();
     },
   };
 

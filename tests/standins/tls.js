@@ -10,8 +10,17 @@ function openssl(args, cwd) {
   execFileSync('openssl', args, { cwd, stdio: ['ignore', 'ignore', 'pipe'] });
 }
 
+// Folders made here are removed when the process exits, whoever forgets to.
+const madeFolders = new Set();
+process.on('exit', () => {
+  for (const folder of madeFolders) fs.rmSync(folder, { recursive: true, force: true });
+});
+
+/* Makes the CA and the server certificate in `dir` (default: a new temporary folder,
+ * removed at exit or by remove()). */
 function makeTestCa(dir) {
   const folder = dir || fs.mkdtempSync(path.join(os.tmpdir(), 'orvanta-standins-'));
+  if (!dir) madeFolders.add(folder);
   const ec = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes'];
   openssl(['req', '-x509', ...ec, '-keyout', 'ca.key', '-out', 'ca.pem', '-days', '7',
     '-subj', '/CN=Orvanta test CA',
@@ -33,6 +42,10 @@ function makeTestCa(dir) {
     ca: fs.readFileSync(path.join(folder, 'ca.pem')),
     key: fs.readFileSync(path.join(folder, 'server.key')),
     cert: fs.readFileSync(path.join(folder, 'server.pem')),
+    remove() {
+      madeFolders.delete(folder);
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
   };
 }
 
