@@ -424,3 +424,16 @@ test('Qwen-MT sends one text per request, at most four at once, results in input
   assert.deepEqual(r.value.results.map((x) => x.text), texts.map((t) => 'qwen:' + t));
   p.close();
 });
+
+test('Qwen-MT: the first failing text fails the call; the other workers finish the rest', async () => {
+  const f = scriptedFetch().always('dashscope', (req) => (req.json.messages[0].content === 'b'
+    ? { status: 403, body: { error: { code: 'AccessDenied', message: 'Model not enabled' } } }
+    : { body: { choices: [{ message: { content: 'ok' } }] } }));
+  const p = page({ qwenKey: 'q' }, f);
+  const r = await outcome(p.eval('getSettings().then((s) => qwenTranslate(["a", "b", "c", "d", "e", "f"], "DE", s, "incoming"))'));
+  assert.equal(r.error.message, 'Qwen-MT 无权限：请确认已在百炼开通该模型（Model not enabled）');
+  assert.equal(r.error.status, 403);
+  await p.settle(20);
+  assert.deepEqual(p.http.log.map((q) => q.json.messages[0].content).sort(), ['a', 'b', 'c', 'd', 'e', 'f']);
+  p.close();
+});
