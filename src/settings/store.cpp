@@ -57,8 +57,9 @@ void Store::load_settings_file() {
     if (!text) return;
     auto value = util::parse_json_text(*text);
     if (value && value->is_object()) {
+        // A cache found here (from an older file) stays until cache.json replaces it; it is
+        // never written back to settings.json.
         map_ = std::move(*value);
-        map_.erase(std::string(CACHE_KEY));  // the cache lives in cache.json only
         return;
     }
     if (!text->empty()) files_.copy_file(path, aside_path(path));

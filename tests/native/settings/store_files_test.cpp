@@ -124,29 +124,30 @@ TEST_F(StoreFilesTest, CacheFileTakesAnyValueAndReplacesTheSettingsCopy) {
     struct Case {
         const char* name;
         std::string text;
-        std::optional<json> cache;  // nothing: no qzebCache after load
+        json cache;
     };
+    // Without a readable cache.json, a cache that settings.json held stays as it was.
+    const json from_settings = {{"from", "settings"}};
     const std::vector<Case> cases = {
         {"an object", R"({"h": "x"})", json{{"h", "x"}}},
         {"an array", "[1, \"a\"]", json::array({1, "a"})},
         {"a number", "7", json(7)},
-        {"missing", "", std::nullopt},
-        {"broken", "{\"h\": ", std::nullopt},
-        {"byte-order mark", "\xEF\xBB\xBF{}", std::nullopt},
+        {"missing", "", from_settings},
+        {"broken", "{\"h\": ", from_settings},
+        {"byte-order mark", "\xEF\xBB\xBF{}", from_settings},
     };
     for (const auto& c : cases) {
         files = {};
         files.files[settings_path] = R"({"a": 1, "qzebCache": {"from": "settings"}})";
         if (std::string(c.name) != "missing") files.files[cache_path] = c.text;
         const json all = load()->get(nullptr);
-        if (c.cache) {
-            EXPECT_EQ(all.value("qzebCache", json()), *c.cache) << c.name;
-        } else {
-            EXPECT_FALSE(all.contains("qzebCache")) << c.name;
-        }
+        EXPECT_EQ(all.value("qzebCache", json()), c.cache) << c.name;
         EXPECT_EQ(all.value("a", 0), 1) << c.name;
     }
     EXPECT_EQ(files.content(folder / "cache.bad"), "\xEF\xBB\xBF{}");
+    files = {};
+    files.files[cache_path] = "{\"h\": ";
+    EXPECT_FALSE(load()->get(nullptr).contains("qzebCache"));
 }
 
 TEST_F(StoreFilesTest, ProtectedSecretsDecodeOrBecomeEmpty) {

@@ -2,6 +2,8 @@
 // file system and the scriptable protector.
 #include "settings/store.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "fakes/fake_files.h"
@@ -113,12 +115,15 @@ TEST_F(StoreTest, RemoveAlwaysRewritesSettingsAndEmptiesTheCache) {
 }
 
 TEST_F(StoreTest, TheCacheNeverGoesToSettings) {
+    // A cache in settings.json (no cache.json) is kept in memory but never written back there.
     files.files[settings_path] = R"({"qzebCache": {"old": 1}, "a": 1})";
     const auto store = load();
-    EXPECT_EQ(store->get(nullptr), (json{{"a", 1}}));
+    EXPECT_EQ(store->get(nullptr), (json{{"a", 1}, {"qzebCache", {{"old", 1}}}}));
 
-    store->set({{"qzebCache", json::array({1, 2})}, {"b", 2}});
+    store->set({{"b", 2}});
     EXPECT_EQ(settings_on_disk(), (json{{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(files.content(cache_path), "<missing>");
+    store->set({{"qzebCache", json::array({1, 2})}});
     EXPECT_EQ(files.content(cache_path), "[1,2]");
 }
 
@@ -142,6 +147,30 @@ TEST_F(StoreTest, AFailedWriteKeepsTheMapAndTheNextSaveRetries) {
     files.fail_replace.clear();
     store->set({{"b", 2}});
     EXPECT_EQ(settings_on_disk(), (json{{"a", 1}, {"b", 2}}));
+}
+
+TEST_F(StoreTest, ChangesFromSeveralThreadsAreAllKeptAndWritten) {
+    const auto store = load();
+    constexpr int threads = 4;
+    constexpr int changes = 50;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < changes; ++i) {
+                const std::string key = "k" + std::to_string(t) + "-" + std::to_string(i);
+                store->set({{key, i}, {"qzebCache", {{key, t}}}});
+                EXPECT_EQ(store->get(json{{key, -1}}).at(key), i);
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+
+    const json on_disk = settings_on_disk();
+    EXPECT_EQ(on_disk.size(), static_cast<std::size_t>(threads * changes));
+    json all = store->get(nullptr);
+    all.erase("qzebCache");
+    EXPECT_EQ(on_disk, all);
+    EXPECT_EQ(json::parse(files.content(cache_path)), store->get(nullptr).at("qzebCache"));
 }
 
 }  // namespace
