@@ -9,15 +9,15 @@
 
 var ENGINE_ORDER = ['qwen', 'deepl', 'deepseek'];
 var CACHE_MAX = 3000;
-var ENGINE_PAUSE_MS = 300000;
-var SAVE_DELAY_MS = 1500;
+var OV_ENGINE_PAUSE_MS = 300000;
+var OV_SAVE_DELAY_MS = 1500;
 var DS_IDLE_MS = 25000;
 var DS_TOTAL_MS = 90000;
-var DEEPL_BATCH = 50;
-var QWEN_WORKERS = 4;
-var DS_CHUNK_TEXTS = 15;
-var DS_CHUNK_CHARS = 2500;
-var PAUSING_STATUSES = [401, 402, 403, 456];
+var OV_DEEPL_BATCH = 50;
+var OV_QWEN_WORKERS = 4;
+var OV_DS_CHUNK_TEXTS = 15;
+var OV_DS_CHUNK_CHARS = 2500;
+var OV_PAUSING_STATUSES = [401, 402, 403, 456];
 
 // Language codes DeepL accepts as a target (the fourth column of QZEB_LANGS).
 var DEEPL_TARGETS = QZEB_LANGS.filter((row) => row[3]).map((row) => row[0]);
@@ -35,7 +35,7 @@ var OV_PUBLIC_ENDPOINTS = {
 var OV_LOW_VOLTAGE_PRODUCTS =
   '(MCCB, MCB, ACB, RCBO, RCCB, ATS, SPD, contactors, relays, VFDs/inverters, soft starters, solar pump inverters';
 
-var QWEN_LANG_CODES = {
+var OV_QWEN_LANG_CODES = {
   'ZH-HANS': 'zh',
   'ZH-HANT': 'zh_tw',
   'EN-US': 'en',
@@ -271,7 +271,7 @@ function ovCachedResult(entry) {
 
 function scheduleSave() {
   clearTimeout(ovCacheTimer);
-  ovCacheTimer = setTimeout(ovSaveCache, SAVE_DELAY_MS);
+  ovCacheTimer = setTimeout(ovSaveCache, OV_SAVE_DELAY_MS);
 }
 
 function ovSaveCache() {
@@ -299,7 +299,7 @@ async function addUsage(engine, chars) {
   const counts = ovUsagePending[month] || (ovUsagePending[month] = {});
   counts[engine] = (counts[engine] || 0) + chars;
   clearTimeout(ovUsageTimer);
-  ovUsageTimer = setTimeout(ovSaveUsage, SAVE_DELAY_MS);
+  ovUsageTimer = setTimeout(ovSaveUsage, OV_SAVE_DELAY_MS);
 }
 
 // A new month record: the old one becomes `prev` (missing counters as 0).
@@ -367,7 +367,7 @@ function ovEnginePaused(engine, s) {
 }
 
 function ovPauseEngine(engine, s) {
-  ovUnavailable[engine] = { until: Date.now() + ENGINE_PAUSE_MS, config: ovEngineConfig(engine, s) };
+  ovUnavailable[engine] = { until: Date.now() + OV_ENGINE_PAUSE_MS, config: ovEngineConfig(engine, s) };
 }
 
 // ---------------------------------------------------------------------------
@@ -449,7 +449,7 @@ async function translate(msg) {
       delete ovUnavailable[engine];
       return { results, engine, note: ovFallbackNote(wanted, engine, skippedWanted, firstErr, s) };
     } catch (err) {
-      if (err && PAUSING_STATUSES.includes(err.status)) ovPauseEngine(engine, s);
+      if (err && OV_PAUSING_STATUSES.includes(err.status)) ovPauseEngine(engine, s);
       if (!firstErr) firstErr = err instanceof Error ? err : new Error(ovEngText(err));
     }
   }
@@ -463,7 +463,7 @@ function deeplBase(key) {
   return ovEngEndpoint(ovEngText(key).trim().endsWith(':fx') ? 'deepl-free' : 'deepl');
 }
 
-function deeplPlan(key) {
+function ovDeeplPlan(key) {
   return ovEngText(key).trim().endsWith(':fx') ? 'Free' : 'Pro';
 }
 
@@ -501,8 +501,8 @@ async function deeplTranslate(texts, target, s, direction) {
   const key = ovEngText(s.apiKey).trim();
   const url = deeplBase(key) + '/v2/translate';
   const out = [];
-  for (let i = 0; i < texts.length; i += DEEPL_BATCH) {
-    const batch = texts.slice(i, i + DEEPL_BATCH);
+  for (let i = 0; i < texts.length; i += OV_DEEPL_BATCH) {
+    const batch = texts.slice(i, i + OV_DEEPL_BATCH);
     const init = ovEngJsonPost(key, 'DeepL-Auth-Key ', ovDeeplBody(batch, target, s, direction));
     const data = await fetchJson(url, init, deeplErr, 20000);
     out.push(...ovDeeplResults(data, batch.length));
@@ -533,12 +533,12 @@ var QWEN_BASES = {
   },
 };
 
-function qwenBase(region) {
+function ovQwenBase(region) {
   return region === 'intl' ? QWEN_BASES.intl : QWEN_BASES.beijing;
 }
 
 function qwenLang(code) {
-  return QWEN_LANG_CODES[code] || ovEngText(code).toLowerCase();
+  return OV_QWEN_LANG_CODES[code] || ovEngText(code).toLowerCase();
 }
 
 function qwenDomains(s, direction) {
@@ -618,7 +618,7 @@ async function qwenOne(text, target, s, direction) {
     translation_options: options,
   };
   const init = ovEngJsonPost(ovEngText(s.qwenKey).trim(), 'Bearer ', payload);
-  const data = await fetchJson(qwenBase(s.qwenRegion) + '/chat/completions', init, qwenErr, 30000);
+  const data = await fetchJson(ovQwenBase(s.qwenRegion) + '/chat/completions', init, qwenErr, 30000);
   const choice = data && Array.isArray(data.choices) ? data.choices[0] : null;
   const content = choice && choice.message ? choice.message.content : null;
   if (typeof content !== 'string' || !content.trim()) throw new ApiError(tr('Qwen-MT 没有返回内容'), -2);
@@ -636,7 +636,7 @@ async function qwenTranslate(texts, target, s, direction) {
     }
   };
   const workers = [];
-  for (let w = 0; w < Math.min(QWEN_WORKERS, texts.length); w++) workers.push(worker());
+  for (let w = 0; w < Math.min(OV_QWEN_WORKERS, texts.length); w++) workers.push(worker());
   await Promise.all(workers);
   return results;
 }
@@ -644,7 +644,7 @@ async function qwenTranslate(texts, target, s, direction) {
 // ---------------------------------------------------------------------------
 // DeepSeek
 
-function deepseekBase() {
+function ovDeepseekBase() {
   return ovEngEndpoint('deepseek');
 }
 
@@ -677,7 +677,7 @@ function ovDsErrorText(body) {
 async function deepseekBalance(key) {
   const k = ovEngText(key).trim();
   const init = { method: 'GET', headers: { Authorization: 'Bearer ' + k } };
-  const data = (await fetchJson(deepseekBase() + '/user/balance', init, dsErr, 15000)) || {};
+  const data = (await fetchJson(ovDeepseekBase() + '/user/balance', init, dsErr, 15000)) || {};
   const infos = Array.isArray(data.balance_infos) ? data.balance_infos : [];
   return {
     available: data.is_available !== false,
@@ -780,7 +780,7 @@ async function ovReadStream(res, a) {
 /* The one streamed DeepSeek call: watches silence (25 s), total time (90 s), white-space
  * answers and cut-off answers; retries 429 and 5xx twice. */
 async function deepseekChat(key, body) {
-  const url = deepseekBase() + '/chat/completions';
+  const url = ovDeepseekBase() + '/chat/completions';
   for (let attempt = 0; ; attempt++) {
     const a = ovStreamAttempt();
     try {
@@ -830,7 +830,7 @@ function chunkIndexes(texts) {
   let current = [];
   let chars = 0;
   texts.forEach((text, i) => {
-    if (current.length && (current.length >= DS_CHUNK_TEXTS || chars + text.length > DS_CHUNK_CHARS)) {
+    if (current.length && (current.length >= OV_DS_CHUNK_TEXTS || chars + text.length > OV_DS_CHUNK_CHARS)) {
       chunks.push(current);
       current = [];
       chars = 0;
@@ -937,7 +937,7 @@ async function ovTestDeepl(key) {
   if (used == null && limit == null) throw new ApiError(tr('DeepL 返回格式异常'), -2);
   const pct = limit ? Math.round(((used || 0) / limit) * 100) : 0;
   return tr('连接成功（{plan}）：本期已用 {used} / {limit} 字符（{pct}%）', {
-    plan: deeplPlan(key),
+    plan: ovDeeplPlan(key),
     used: ovEngGroupDigits(used || 0),
     limit: ovEngGroupDigits(limit || 0),
     pct,
