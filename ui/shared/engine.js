@@ -132,12 +132,16 @@ function ovEngGroupDigits(n) {
   return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
 }
 
+function ovEngOwn(obj, key) {
+  return !!obj && Object.prototype.hasOwnProperty.call(obj, key);
+}
+
 function ovEngineName(engine) {
-  return (QZEB_ENGINES && QZEB_ENGINES[engine]) || engine;
+  return ovEngOwn(QZEB_ENGINES, engine) ? QZEB_ENGINES[engine] : ovEngText(engine);
 }
 
 function ovEngineKey(engine, s) {
-  const field = QZEB_KEY_FIELDS[engine];
+  const field = ovEngOwn(QZEB_KEY_FIELDS, engine) ? QZEB_KEY_FIELDS[engine] : null;
   return field ? ovEngText(s[field]).trim() : '';
 }
 
@@ -432,7 +436,7 @@ async function translate(msg) {
   const forced = msg.engine || null;
   const wanted = forced || ovEngText(direction === 'outgoing' ? s.outgoingEngine : s.incomingEngine);
   const order = [wanted].concat(ENGINE_ORDER.filter((e) => e !== wanted));
-  const candidates = order.filter((e) => OV_ENGINE_CALLS[e] && ovEngineUsable(e, s, target, msg.source));
+  const candidates = order.filter((e) => ovEngOwn(OV_ENGINE_CALLS, e) && ovEngineUsable(e, s, target, msg.source));
   if (!candidates.length) {
     if (wanted === 'deepl' && !DEEPL_TARGETS.includes(target)) {
       throw new Error(tr('DeepL 不支持该语言，请填写 Qwen-MT 或 DeepSeek 的 Key'));
