@@ -57,6 +57,8 @@ var OV_DEPOSIT_WORDS = '预付款|预付金|预付|定金|订金|deposit|down pa
 // letters do not count: 5百万美元 still reads 百万 as a word of its own.
 var OV_WORD_LETTER = /^[\p{Script=Latin}\p{Script=Cyrillic}\p{Script=Greek}\p{Script=Arabic}]/u;
 var OV_LATIN_WORD = /^[A-Za-zÀ-ÿ]/;
+// A month name must not touch a letter of any script.
+var OV_ANY_LETTER = /^\p{L}$/u;
 
 // ---------------------------------------------------------------------------
 // Text helpers
@@ -82,10 +84,6 @@ function ovBlankAll(text, spans) {
   let out = text;
   for (const s of spans) out = ovBlank(out, s.start, s.end);
   return out;
-}
-
-function ovEscapeRe(s) {
-  return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
 // Phone numbers (nine digits or more) and clock times are not checked. Times go first,
@@ -250,8 +248,6 @@ function ovNameDates(text, locale, list) {
     }
   }
 }
-
-var OV_ANY_LETTER = /^\p{L}$/u;
 
 // The day around a month name (before it within 12 characters, else after it within 8)
 // and an optional year after that.
