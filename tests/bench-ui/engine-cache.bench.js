@@ -23,10 +23,6 @@ async function main() {
     elapsed = Number(process.hrtime.bigint() - start) / 1e6;
   }
   console.log(`translate from the cache: ${(elapsed * 1000 / runs).toFixed(1)} µs per call (${runs} calls)`);
-  const before = process.memoryUsage().heapUsed;
-  page.eval('ovCache = null; ovCacheLoading = null');
-  await call();
-  console.log(`cache of 3,000 entries loaded; heap grew by about ${((process.memoryUsage().heapUsed - before) / 1024).toFixed(0)} KiB`);
   page.close();
 }
 
