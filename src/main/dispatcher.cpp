@@ -1,6 +1,8 @@
 #include "main/dispatcher.h"
 
+#include <atomic>
 #include <exception>
+#include <memory>
 
 namespace orvanta::main {
 
@@ -9,6 +11,31 @@ namespace {
 using Answer = util::Result<nlohmann::json>;
 
 Answer reject(std::string text) { return Answer::fail(std::move(text)); }
+
+// The answer of an async call, shared by every copy of its task. Answers once; when the
+// runtime drops the task before it has answered (it was cancelled, or the pool shut down),
+// the page still gets a rejection instead of a promise that never settles.
+class OnceAnswer {
+public:
+    explicit OnceAnswer(PageAnswer answer) : state_(std::make_shared<State>(std::move(answer))) {}
+
+    void operator()(Answer result) const {
+        if (!state_->answered.exchange(true)) state_->answer(std::move(result));
+    }
+
+private:
+    struct State {
+        explicit State(PageAnswer a) : answer(std::move(a)) {}
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+        ~State() {
+            if (!answered.exchange(true) && answer) answer(reject("command task was cancelled"));
+        }
+        PageAnswer answer;
+        std::atomic<bool> answered{false};
+    };
+    std::shared_ptr<State> state_;
+};
 
 }  // namespace
 
@@ -90,8 +117,9 @@ void Dispatcher::dispatch(PageCall call, PageAnswer answer) const {
         case Runs::async:
         case Runs::async_pool: {
             bool on_pool = entry.runs == Runs::async_pool;
-            executor_.spawn([bind_and_run = std::move(bind_and_run), answer = std::move(answer), on_pool] {
-                bind_and_run(answer, on_pool);
+            PageAnswer once = OnceAnswer(std::move(answer));
+            executor_.spawn([bind_and_run = std::move(bind_and_run), once = std::move(once), on_pool] {
+                bind_and_run(once, on_pool);
             });
             return;
         }

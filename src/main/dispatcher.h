@@ -27,6 +27,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -121,6 +122,20 @@ public:
 
     bool has(std::string_view name) const { return commands_.find(name) != commands_.end(); }
 
+    // Where a registered command runs; nothing for an unknown name.
+    std::optional<Runs> runs_of(std::string_view name) const {
+        auto it = commands_.find(name);
+        if (it == commands_.end()) return std::nullopt;
+        return it->second.runs;
+    }
+
+    // The registered names, in byte order.
+    std::vector<std::string> names() const {
+        std::vector<std::string> list;
+        for (const auto& [name, entry] : commands_) list.push_back(name);
+        return list;
+    }
+
     // Handles one call and answers it exactly once: at once for unknown names, refused
     // senders, bad arguments and sync commands; later for async commands. The shell wires it
     // as its command handler. The dispatcher must outlive every task it has started.
@@ -153,31 +168,33 @@ private:
                                                        const nlohmann::json& object,
                                                        const Args<P...>& params,
                                                        std::string& rejection) {
-        return std::apply(
-            [&](const auto&... param) -> std::optional<std::tuple<P...>> {
-                bool failed = false;
-                // Decoded left to right; after the first failure the rest are not looked at.
-                std::tuple<std::optional<P>...> decoded{
-                    decode_one<P>(command, object, param.name, failed, rejection)...};
-                if (failed) return std::nullopt;
-                return std::apply([](auto&... v) { return std::tuple<P...>{std::move(*v)...}; }, decoded);
-            },
-            params.list);
+        std::tuple<P...> values{};
+        if (!decode_all(command, object, params, values, rejection, std::index_sequence_for<P...>{})) {
+            return std::nullopt;
+        }
+        return values;
+    }
+
+    // Decoded left to right; the fold stops at the first failure.
+    template <class... P, std::size_t... I>
+    static bool decode_all(const std::string& command, const nlohmann::json& object, const Args<P...>& params,
+                           std::tuple<P...>& values, std::string& rejection, std::index_sequence<I...>) {
+        return (decode_one(command, object, std::get<I>(params.list).name, std::get<I>(values), rejection) && ...);
     }
 
     template <class T>
-    static std::optional<T> decode_one(const std::string& command, const nlohmann::json& object,
-                                       std::string_view name, bool& failed, std::string& rejection) {
-        if (failed) return std::nullopt;
+    static bool decode_one(const std::string& command, const nlohmann::json& object, std::string_view name,
+                           T& value, std::string& rejection) {
         auto it = object.find(name);
         const nlohmann::json* member = it == object.end() ? nullptr : &*it;
         std::string reason;
-        auto value = ArgDecoder<T>::decode(member, reason);
-        if (!value) {
-            failed = true;
+        auto decoded = ArgDecoder<T>::decode(member, reason);
+        if (!decoded) {
             rejection = invalid_argument_text(command, name, reason);
+            return false;
         }
-        return value;
+        value = std::move(*decoded);
+        return true;
     }
 
     static void run_and_reply(const Thunk& thunk, const PageAnswer& answer);

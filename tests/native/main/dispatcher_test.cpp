@@ -1,6 +1,7 @@
 #include "main/dispatcher.h"
 
 #include <deque>
+#include <map>
 #include <functional>
 #include <optional>
 #include <string>
@@ -282,6 +283,58 @@ TEST(SaturatingAdd, NeverWraps) {
     EXPECT_EQ(saturating_add(10, 5), 15u);
     EXPECT_EQ(saturating_add(10, 18446744073709551615ull), 18446744073709551615ull);
     EXPECT_EQ(saturating_add(18446744073709551615ull, 1), 18446744073709551615ull);
+}
+
+}  // namespace
+}  // namespace orvanta::main
+
+namespace orvanta::main {
+namespace {
+
+// Runs nothing: every task is dropped, as a runtime that shuts down does.
+struct DroppingExecutor : Executor {
+    void spawn(std::function<void()>) override {}
+    void spawn_blocking(std::function<void()>) override {}
+};
+
+TEST(Dispatcher, DroppedTaskStillAnswersOnce) {
+    SharedStates states;
+    DroppingExecutor executor;
+    Dispatcher dispatcher(states, executor);
+    dispatcher.add("async_cmd", Runs::async, uses<>(), args(), [] { return util::Result<nlohmann::json>::ok(1); });
+    std::vector<std::string> errors;
+    dispatcher.dispatch(PageCall{"settings", "async_cmd", nlohmann::json::object()},
+                        [&](util::Result<nlohmann::json> r) { errors.push_back(r.error); });
+    EXPECT_EQ(errors, (std::vector<std::string>{"command task was cancelled"}));
+}
+
+// The program's table: each command runs where it must and sits under its exact name.
+TEST(CommandTable, RegisteredCommandsRunWhereTheyBelong) {
+    const std::map<std::string, Runs> kinds = {
+        {"store_get", Runs::sync},          {"store_set", Runs::sync},
+        {"store_remove", Runs::sync},       {"window_ready", Runs::sync},
+        {"toolbar_layout", Runs::sync},     {"popup_layout", Runs::sync},
+        {"popup_close", Runs::sync},        {"popup_interactive", Runs::sync},
+        {"phrase_cancel", Runs::sync},      {"toolbar_action", Runs::async_pool},
+        {"replace_selection", Runs::async_pool}, {"replace_input", Runs::async_pool},
+        {"undo_replace", Runs::async_pool}, {"phrase_insert", Runs::async_pool},
+        {"copy_text", Runs::sync},          {"hotkey_status", Runs::sync},
+        {"hotkey_try", Runs::sync},         {"hotkeys_suspend", Runs::sync},
+        {"remember_lang", Runs::sync},      {"account_access", Runs::async},
+        {"account_set_access", Runs::async}, {"open_settings_window", Runs::async},
+        {"set_tray_labels", Runs::sync},    {"app_info", Runs::sync},
+        {"notify", Runs::sync},             {"autostart_status", Runs::sync},
+        {"save_download", Runs::sync},      {"open_site", Runs::sync},
+    };
+    SharedStates states;
+    DroppingExecutor executor;
+    Dispatcher dispatcher(states, executor);
+    register_commands(dispatcher);
+    for (const auto& name : dispatcher.names()) {
+        auto kind = kinds.find(name);
+        ASSERT_NE(kind, kinds.end()) << name << " is not a command of the program";
+        EXPECT_EQ(dispatcher.runs_of(name), kind->second) << name;
+    }
 }
 
 }  // namespace
