@@ -15,14 +15,12 @@ void Flow::set_store_observer(settings::StoreObserver observer) {
     observer_ = std::move(observer);
 }
 
-void Flow::apply_patch(const nlohmann::json& patch) {
-    settings::StoreObserver observer;
-    {
-        std::lock_guard lock(observer_mutex_);
-        observer = observer_;
-    }
-    settings::apply_patch(*store_, observer, patch);
+settings::StoreObserver Flow::store_observer() const {
+    std::lock_guard lock(observer_mutex_);
+    return observer_;
 }
+
+void Flow::apply_patch(const nlohmann::json& patch) { settings::apply_patch(*store_, store_observer(), patch); }
 
 settings::StoreObserver Flow::store_observer() {
     std::lock_guard lock(observer_mutex_);

@@ -151,6 +151,8 @@ public:
     // The reactions of a store change (hotkeys, key hook, tray...): filled in by the setup
     // once they exist; until then apply_patch only stores and saves.
     void set_store_observer(settings::StoreObserver observer);
+    // A copy of the reactions, for the store commands.
+    settings::StoreObserver store_observer() const;
     // The native road for a change: an object is stored and announced, anything else dropped.
     void apply_patch(const nlohmann::json& patch);
     // The reactions in force now, for the notices of the store commands.
@@ -211,7 +213,7 @@ private:
     HookSender hook_tx_;
     std::uint64_t started_at_ms_;
     std::shared_ptr<settings::Store> store_;
-    std::mutex observer_mutex_;
+    mutable std::mutex observer_mutex_;
     settings::StoreObserver observer_;
 };
 
