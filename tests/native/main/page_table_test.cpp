@@ -63,6 +63,70 @@ TEST(PageTable, EveryReferenceOfEveryPageIsServed) {
     EXPECT_GT(pages, 0);
 }
 
+// References of one kind ("script" or "link") in document order.
+std::vector<std::string> tag_references(const std::string& html, const std::string& tag, const std::string& attribute) {
+    std::vector<std::string> found;
+    for (std::size_t at = html.find("<" + tag + " "); at != std::string::npos; at = html.find("<" + tag + " ", at + 1)) {
+        const std::string element = html.substr(at, html.find('>', at) - at);
+        const std::size_t value = element.find(attribute + "=\"");
+        if (value == std::string::npos) continue;
+        const std::size_t start = value + attribute.size() + 2;
+        found.push_back(element.substr(start, element.find('"', start) - start));
+    }
+    return found;
+}
+
+bool is_in_order(const std::vector<std::string>& present, const std::vector<std::string>& order) {
+    std::size_t next = 0;
+    for (const auto& item : present) {
+        while (next < order.size() && order[next] != item) ++next;
+        if (next == order.size()) return false;
+        ++next;
+    }
+    return true;
+}
+
+// Each window loads its style sheets and scripts in one fixed order, each script seeing the
+// globals of those before it. Pages fill in their tags as the scripts land, so what a page
+// names must follow that order (and name nothing else); missing entries are allowed.
+TEST(PageTable, PagesLoadInTheirOrder) {
+    struct Page {
+        const char* path;
+        std::vector<std::string> styles;
+        std::vector<std::string> scripts;
+    };
+    const Page pages[] = {
+        {"/toolbar.html",
+         {"theme.css", "desktop.css"},
+         {"shared/i18n.js", "shared/common.js", "i18n-desktop.js", "host.js", "icons.js", "toolbar.js", "account.js",
+          "shared/sync-core.js", "sync.js", "update.js", "update-run.js"}},
+        {"/popup.html",
+         {"theme.css", "desktop.css", "shared/reply-tools.css"},
+         {"shared/i18n.js", "shared/common.js", "i18n-desktop.js", "host.js", "icons.js", "shared/engine.js",
+          "shared/placedata.js", "shared/localtime.js", "shared/numcheck.js", "shared/replycore.js",
+          "shared/reply-tools.js", "assist.js", "update.js", "popup.js"}},
+        {"/phrases.html",
+         {"theme.css", "desktop.css", "shared/phrase-tools.css"},
+         {"shared/i18n.js", "shared/common.js", "i18n-desktop.js", "host.js", "icons.js", "shared/engine.js",
+          "shared/placedata.js", "shared/localtime.js", "shared/numcheck.js", "phrases.js"}},
+        {"/settings.html",
+         {"theme.css", "settings.css"},
+         {"shared/i18n.js", "shared/common.js", "i18n-desktop.js", "host.js", "shared/engine.js", "shared/replycore.js",
+          "assist.js", "hotkeys.js", "settings.js", "icons.js", "account.js", "shared/sync-core.js", "sync-ui.js",
+          "account-page.js", "update.js", "update-ui.js"}},
+    };
+    for (const auto& page : pages) {
+        auto file = find_page(page.path);
+        if (!file) continue;  // the window's page has not landed yet
+        const std::string html(file->bytes);
+        const auto scripts = tag_references(html, "script", "src");
+        const auto styles = tag_references(html, "link", "href");
+        EXPECT_TRUE(is_in_order(scripts, page.scripts)) << page.path << ": " << ::testing::PrintToString(scripts);
+        EXPECT_TRUE(is_in_order(styles, page.styles)) << page.path << ": " << ::testing::PrintToString(styles);
+        EXPECT_NE(html.find("<html lang=\"zh-CN\""), std::string::npos) << page.path;
+    }
+}
+
 TEST(PageTable, LookupIgnoresQueryAndFragment) {
     struct Case {
         const char* path;
