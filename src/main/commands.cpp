@@ -3,6 +3,8 @@
 #include "main/dispatcher.h"
 
 #include "flow/flow.h"
+#include "main/settings_window.h"
+#include "main/tray.h"
 #include "settings/store_commands.h"
 
 namespace orvanta::main {
@@ -23,10 +25,22 @@ void register_store_commands(Dispatcher& dispatcher) {
                    });
 }
 
+void register_shell_commands(Dispatcher& dispatcher) {
+    dispatcher.add("set_tray_labels", Runs::sync, uses<Tray>(), args(arg<TrayLabels>("labels")),
+                   [](Tray& tray, TrayLabels labels) { return set_tray_labels(tray, labels); });
+    dispatcher.add("open_settings_window", Runs::async, uses<platform::Shell>(),
+                   args(arg<std::optional<std::string>>("page")),
+                   [](platform::Shell& shell, std::optional<std::string> page) {
+                       show_settings_window(shell, page);
+                       return util::Result<json>::ok(nullptr);
+                   });
+}
+
 }  // namespace
 
 void register_commands(Dispatcher& dispatcher) {
     register_store_commands(dispatcher);
+    register_shell_commands(dispatcher);
 }
 
 }  // namespace orvanta::main

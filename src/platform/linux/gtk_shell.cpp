@@ -68,6 +68,7 @@ struct View {
     bool interactive = false;
     std::optional<std::pair<int, int>> last_position;
     std::map<long long, HttpRequestId> fetches;  // page request id -> facility request id
+    std::string unchecked_uri;  // one address let past the navigation rule (tests only)
     GtkShell::Impl* impl = nullptr;
 };
 
@@ -260,7 +261,8 @@ struct GtkShell::Impl {
 
         g_signal_connect(v->web, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                                                   WebKitPolicyDecisionType type, gpointer data) -> gboolean {
-                             return static_cast<View*>(data)->impl->decide_policy(decision, type);
+                             View* self_view = static_cast<View*>(data);
+                             return self_view->impl->decide_policy(self_view, decision, type);
                          }),
                          v);
         g_signal_connect(v->web, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
@@ -434,7 +436,7 @@ struct GtkShell::Impl {
     }
 
     // ---- pages
-    gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    gboolean decide_policy(View* v, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -444,6 +446,7 @@ struct GtkShell::Impl {
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
             const char* uri = webkit_uri_request_get_uri(request);
+            if (uri && !v->unchecked_uri.empty() && v->unchecked_uri == uri) return FALSE;
             if (!uri || !starts_with(uri, origin_prefix())) {
                 webkit_policy_decision_ignore(decision);
                 return TRUE;
@@ -929,6 +932,13 @@ nlohmann::json GtkShell::tray_state() const {
     }
     G_GNUC_END_IGNORE_DEPRECATIONS
     return out;
+}
+
+void GtkShell::load_unchecked(const std::string& label, const std::string& uri) {
+    if (View* v = impl_->find(label)) {
+        v->unchecked_uri = uri;
+        webkit_web_view_load_uri(v->web, uri.c_str());
+    }
 }
 
 void GtkShell::invoke_as(const std::string& label, PageCall call, PageAnswer answer) {

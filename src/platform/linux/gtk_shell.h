@@ -84,6 +84,8 @@ public:
     void choose_tray_item(const std::string& id);
     void click_tray_icon();  // as a left click released on the icon
     nlohmann::json tray_state() const;
+    // Loads any address in the window, past the navigation rule (to test the sender check).
+    void load_unchecked(const std::string& label, const std::string& uri);
     // Delivers a page call as if `label`'s page had made it.
     void invoke_as(const std::string& label, PageCall call, PageAnswer answer);
 

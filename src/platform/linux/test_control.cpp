@@ -86,6 +86,9 @@ struct TestControl::Impl {
         } else if (op == "tray_click") {
             shell.click_tray_icon();
             reply(true, nullptr);
+        } else if (op == "load_unchecked") {
+            shell.load_unchecked(request.value("window", std::string()), request.value("uri", std::string()));
+            reply(true, nullptr);
         } else if (op == "pid") {
             reply(true, static_cast<long long>(::getpid()));
         } else {

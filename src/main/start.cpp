@@ -1,0 +1,60 @@
+#include "main/start.h"
+
+#include <cstdio>
+
+#include "main/settings_window.h"
+
+namespace orvanta::main {
+
+ThreadExecutor::ThreadExecutor(unsigned workers) {
+    for (unsigned i = 0; i < workers; ++i) std::thread([this] { work(); }).detach();
+}
+
+void ThreadExecutor::spawn(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+}
+
+void ThreadExecutor::spawn_blocking(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+
+void ThreadExecutor::work() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock, [this] { return !tasks_.empty(); });
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+    }
+}
+
+void on_second_instance(platform::Shell& shell, const platform::InstanceMessage& message) {
+    (void)message;  // the later start's arguments and folder carry nothing the program uses
+    show_settings_window(shell, std::nullopt);
+}
+
+int run_program(SetupPlatform& platform, Dispatcher& dispatcher, const SetupSteps& steps,
+                std::function<void(int code)> stop_process) {
+    platform.shell.set_command_handler(
+        [&dispatcher](platform::PageCall call, platform::PageAnswer answer) {
+            dispatcher.dispatch(std::move(call), std::move(answer));
+        });
+    std::shared_ptr<SetupContext> running;
+    return platform.shell.run([&] {
+        auto result = setup(platform, steps);
+        if (!result) {
+            std::fprintf(stderr, "%s\n", result.error.c_str());
+            std::fflush(stderr);
+            stop_process(1);
+            return;
+        }
+        running = *result.value;
+    });
+}
+
+}  // namespace orvanta::main

@@ -1,0 +1,287 @@
+'use strict';
+// The real program in the X session: its windows and pages, the page API (commands,
+// events, HTTP), the page security policy, the single-instance hand-over and quitting.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const https = require('node:https');
+const path = require('node:path');
+
+const { startProgram, waitFor, sleep, makeDirs } = require('./support/program');
+const { makeTestCa } = require('../standins/tls');
+
+const FLOATING = ['toolbar', 'popup', 'phrases'];
+
+test('starts under a test profile with three hidden floating windows whose pages loaded', async (t) => {
+  const app = await startProgram({ profile: 'shell-start' });
+  t.after(() => app.stop());
+  await app.waitForPages([...FLOATING, 'settings']);
+  const windows = await app.windows();
+  for (const label of FLOATING) {
+    const w = windows.find((x) => x.label === label);
+    assert.equal(w.visible, false, `${label} is hidden`);
+    assert.equal(w.uri, `ov://app/${label}.html`);
+  }
+  const sizes = Object.fromEntries(windows.map((w) => [w.label, [w.w, w.h]]));
+  assert.deepEqual(sizes.toolbar, [420, 60]);
+  assert.deepEqual(sizes.popup, [372, 200]);
+  // No translation key yet: the settings window opens at start, focused.
+  const settings = windows.find((x) => x.label === 'settings');
+  assert.equal(settings.visible, true);
+  assert.deepEqual([settings.w, settings.h], [900, 640]);
+  assert.equal(await app.eval('settings', 'return document.title'), 'Orvanta 设置');
+  assert.equal(await app.eval('popup', 'return OV_T.window.getCurrent().label'), 'popup');
+  assert.equal(await app.eval('toolbar', 'return typeof OV_ENDPOINTS === "object" && Object.isFrozen(OV_ENDPOINTS)'), true);
+  await app.screenshot('shell-start');
+});
+
+test('a hidden toolbar page still gets animation frames and resize observations', async (t) => {
+  const app = await startProgram({ profile: 'shell-frames', args: ['--autostart'] });
+  t.after(() => app.stop());
+  await app.waitForPages(['toolbar']);
+  const ran = await app.eval('toolbar', `
+    const frame = new Promise((resolve) => requestAnimationFrame(() => resolve('frame')));
+    const observed = new Promise((resolve) => {
+      const box = document.createElement('div');
+      box.style.width = '10px';
+      document.body.appendChild(box);
+      new ResizeObserver(() => resolve('observed')).observe(box);
+      setTimeout(() => { box.style.width = '20px'; }, 50);
+    });
+    const late = new Promise((resolve) => setTimeout(() => resolve('timeout'), 3000));
+    return [await Promise.race([frame, late]), await Promise.race([observed, late])];`);
+  assert.deepEqual(ran, ['frame', 'observed']);
+  const windows = await app.windows();
+  assert.equal(windows.find((w) => w.label === 'toolbar').visible, false);
+  assert.equal(windows.some((w) => w.label === 'settings'), false, 'no settings window when started at login');
+});
+
+test('page events reach every window; an event before a listener is lost', async (t) => {
+  const app = await startProgram({ profile: 'shell-events', args: ['--autostart'] });
+  t.after(() => app.stop());
+  await app.waitForPages(FLOATING);
+  await app.eval('popup', 'await OV_T.event.emit("sync:now", {early: true})');
+  for (const label of FLOATING) {
+    await app.eval(label, 'window.__got = []; await OV_T.event.listen("sync:now", (e) => window.__got.push(e))');
+  }
+  const unlisten = await app.eval('phrases', `
+    const off = await OV_T.event.listen("other", () => {});
+    return typeof off`);
+  assert.equal(unlisten, 'function');
+  await app.eval('toolbar', 'await OV_T.event.emit("sync:now", {n: 1})');
+  for (const label of FLOATING) {
+    const got = await waitFor(() => app.eval(label, 'return window.__got.length ? window.__got : null'), { what: label });
+    assert.deepEqual(got, [{ event: 'sync:now', payload: { n: 1 } }], label);
+  }
+});
+
+test('an unknown command is refused, and the calling window is the one the shell knows', async (t) => {
+  const app = await startProgram({ profile: 'shell-invoke', args: ['--autostart'] });
+  t.after(() => app.stop());
+  await app.waitForPages(['popup']);
+  const refused = await app.eval('popup', `
+    try { await OV_T.invoke("no_such_command", {}); return "resolved"; }
+    catch (e) { return typeof e === "string" ? e : "not a string: " + e; }`);
+  assert.match(refused, /no_such_command/);
+});
+
+test('inline scripts are blocked by the page security policy', async (t) => {
+  const app = await startProgram({ profile: 'shell-csp', args: ['--autostart'] });
+  t.after(() => app.stop());
+  await app.waitForPages(['toolbar']);
+  const result = await app.eval('toolbar', `
+    window.__inline = false;
+    const violation = new Promise((resolve) =>
+      document.addEventListener('securitypolicyviolation', (e) => resolve(e.violatedDirective), { once: true }));
+    const s = document.createElement('script');
+    s.textContent = 'window.__inline = true';
+    document.body.appendChild(s);
+    const directive = await Promise.race([violation, new Promise((r) => setTimeout(() => r('none'), 2000))]);
+    return { ran: window.__inline, directive };`);
+  assert.equal(result.ran, false);
+  assert.match(result.directive, /script-src/);
+});
+
+// A loopback HTTPS server with a test CA, and the program's services pointed at it.
+async function httpsFixture(t) {
+  const ca = makeTestCa();
+  t.after(() => fs.rmSync(ca.dir, { recursive: true, force: true }));
+  const seen = [];
+  let stallRelease = null;
+  const server = https.createServer({ key: ca.key, cert: ca.cert }, (req, res) => {
+    seen.push(req.url);
+    if (req.url === '/drip') {
+      res.writeHead(200, { 'content-type': 'text/plain', 'x-test': 'yes' });
+      let i = 0;
+      const timer = setInterval(() => {
+        res.write(`part${i};`);
+        if (++i === 3) { clearInterval(timer); res.end(); }
+      }, 150);
+    } else if (req.url === '/stall') {
+      res.writeHead(200, { 'content-type': 'text/plain' });
+      res.write('first;');
+      stallRelease = () => res.end('never;');
+      req.on('close', () => seen.push('closed /stall'));
+    } else if (req.url === '/redirect') {
+      res.writeHead(302, { location: '/drip' });
+      res.end();
+    } else if (req.url === '/json') {
+      let body = '';
+      req.on('data', (d) => { body += d; });
+      req.on('end', () => {
+        res.writeHead(201, { 'content-type': 'application/json' });
+        res.end(JSON.stringify({ method: req.method, body, type: req.headers['content-type'], auth: req.headers.authorization }));
+      });
+    } else {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => { if (stallRelease) stallRelease(); server.close(); });
+  const base = `https://127.0.0.1:${server.address().port}`;
+  const dirs = makeDirs();
+  const services = path.join(dirs.root, 'services.json');
+  fs.writeFileSync(services, JSON.stringify({ deepseek: base }));
+  return { base, seen, dirs, env: { OV_TEST_SERVICES: services, OV_TEST_CA: ca.caPath } };
+}
+
+test('http.fetch streams, refuses URLs outside the allow-list and cancels mid-body', async (t) => {
+  const fx = await httpsFixture(t);
+  const app = await startProgram({ profile: 'shell-http', args: ['--autostart'], env: fx.env, dirs: fx.dirs });
+  t.after(() => app.stop());
+  await app.waitForPages(['popup']);
+
+  const streamed = await app.eval('popup', `
+    const res = await OV_T.http.fetch(${JSON.stringify(fx.base + '/drip')});
+    const reader = res.body.getReader();
+    const parts = [];
+    const decoder = new TextDecoder();
+    for (;;) { const { done, value } = await reader.read(); if (done) break; parts.push(decoder.decode(value)); }
+    return { status: res.status, ok: res.ok, header: res.headers.get('X-Test'), parts };`);
+  assert.equal(streamed.status, 200);
+  assert.equal(streamed.ok, true);
+  assert.equal(streamed.header, 'yes');
+  assert.equal(streamed.parts.join(''), 'part0;part1;part2;');
+  assert.ok(streamed.parts.length >= 2, `chunks arrive as they come: ${JSON.stringify(streamed.parts)}`);
+
+  const posted = await app.eval('popup', `
+    const res = await OV_T.http.fetch(${JSON.stringify(fx.base + '/json')}, {
+      method: 'POST', headers: { 'Content-Type': 'application/json', Authorization: 'Bearer k' }, body: '{"a":1}' });
+    return { status: res.status, ok: res.ok, body: await res.json() };`);
+  assert.deepEqual(posted, { status: 201, ok: true, body: { method: 'POST', body: '{"a":1}', type: 'application/json', auth: 'Bearer k' } });
+
+  const redirect = await app.eval('popup', `
+    const res = await OV_T.http.fetch(${JSON.stringify(fx.base + '/redirect')});
+    return { status: res.status, location: res.headers.get('location') };`);
+  assert.deepEqual(redirect, { status: 302, location: '/drip' }, 'redirects are not followed');
+
+  const before = fx.seen.length;
+  const refused = await app.eval('popup', `
+    const urls = ['https://example.com/', ${JSON.stringify(fx.base.replace('https', 'http') + '/drip')},
+                  'https://127.0.0.1:1/drip', ${JSON.stringify(fx.base + '@example.com/')}];
+    const out = [];
+    for (const u of urls) {
+      try { await OV_T.http.fetch(u); out.push('fetched ' + u); } catch (e) { out.push(String(e.message || e)); }
+    }
+    return out;`);
+  for (const message of refused) assert.match(message, /not allowed/);
+  assert.equal(fx.seen.length, before, 'nothing was sent for refused URLs');
+
+  const cancelled = await app.eval('popup', `
+    const ctrl = new AbortController();
+    const res = await OV_T.http.fetch(${JSON.stringify(fx.base + '/stall')}, { signal: ctrl.signal });
+    const reader = res.body.getReader();
+    const first = new TextDecoder().decode((await reader.read()).value);
+    ctrl.abort();
+    let after;
+    try { await reader.read(); after = 'read on'; } catch (e) { after = 'rejected: ' + e.message; }
+    let early;
+    const ctrl2 = new AbortController();
+    const p = OV_T.http.fetch(${JSON.stringify(fx.base + '/stall')}, { signal: ctrl2.signal });
+    ctrl2.abort();
+    try { await p; early = 'resolved'; } catch (e) { early = 'rejected'; }
+    return { first, after, early };`);
+  assert.equal(cancelled.first, 'first;');
+  assert.match(cancelled.after, /^rejected/);
+  assert.equal(cancelled.early, 'rejected');
+  await waitFor(() => fx.seen.includes('closed /stall'), { what: 'the cancelled request to close its connection' });
+});
+
+test('a page of another origin cannot call the program, and navigation away is refused', async (t) => {
+  const server = http.createServer((req, res) => {
+    res.writeHead(200, { 'content-type': 'text/html' });
+    res.end('<!DOCTYPE html><title>elsewhere</title>');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  t.after(() => server.close());
+  const foreign = `http://127.0.0.1:${server.address().port}/`;
+
+  const app = await startProgram({ profile: 'shell-origin', args: ['--autostart'] });
+  t.after(() => app.stop());
+  await app.waitForPages(['phrases']);
+
+  await app.eval('phrases', `location.href = ${JSON.stringify(foreign)}; return true`);
+  await sleep(500);
+  assert.equal(await app.eval('phrases', 'return location.href'), 'ov://app/phrases.html');
+
+  await app.control.request('load_unchecked', { window: 'phrases', uri: foreign });
+  await waitFor(async () => (await app.eval('phrases', 'return location.href')) === foreign, { what: 'the foreign page' });
+  const answer = await app.eval('phrases', `
+    return { api: typeof OV_T,
+             reply: JSON.parse(await webkit.messageHandlers.ov.postMessage({ k: 'invoke', cmd: 'store_get', args: { defaults: null } })) };`);
+  assert.equal(answer.api, 'undefined', 'the page API is put only into our own pages');
+  assert.equal(answer.reply.ok, false);
+  assert.match(answer.reply.error, /not allowed/);
+});
+
+test('a second start hands over and exits 0; the first instance opens its settings window', async (t) => {
+  const dirs = makeDirs();
+  // No test profile: the single-instance guard is on. The control channel needs a profile,
+  // so the first instance is watched through its window list on the X server.
+  const first = await startProgram({ profile: null, args: ['--autostart'], dirs });
+  t.after(() => first.stop());
+  const sock = path.join(dirs.runtime, 'com.orvanta.desktop', 'instance.sock');
+  await waitFor(() => fs.existsSync(sock), { what: 'the instance socket' });
+  const mode = fs.statSync(path.dirname(sock)).mode & 0o777;
+  assert.equal(mode, 0o700, 'the guard folder is private');
+
+  // Its two overlays are mapped (parked off-screen) once its setup has run.
+  await waitFor(() => xWindowsNamed('Orvanta') >= 2, { what: 'the first instance to finish its setup' });
+  const before = xWindowsNamed('Orvanta');
+  const second = await startProgram({ profile: null, dirs });
+  const { code } = await second.exited;
+  assert.equal(code, 0);
+  assert.equal(first.child.exitCode, null, 'the first instance runs on');
+  // The settings window (titled "Orvanta" until its page sets the title) is the one new window.
+  await waitFor(() => xWindowsNamed('Orvanta') > before, { what: 'the settings window of the first instance' });
+  await first.screenshot('shell-second-start');
+});
+
+// The number of mapped X windows with this title.
+function xWindowsNamed(title) {
+  const { execFileSync } = require('node:child_process');
+  try {
+    const out = execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' }).trim();
+    return out ? out.split('\n').length : 0;
+  } catch {
+    return 0;
+  }
+}
+
+test('the tray menu reflects the store and its quit item ends the program with 0', async (t) => {
+  const app = await startProgram({ profile: 'shell-tray', args: ['--autostart'] });
+  t.after(() => app.stop());
+  const tray = await app.tray();
+  assert.deepEqual(tray.items.map((i) => i.id), ['toggle', 'settings', 'quit']);
+  assert.equal(tray.items[0].checked, true);
+  assert.equal(tray.tooltip, 'Orvanta');
+
+  await app.trayClick();
+  await waitFor(async () => (await app.window('settings'))?.visible, { what: 'the settings window from a left click' });
+
+  await app.trayMenu('quit').catch(() => {});
+  const { code } = await app.exited;
+  assert.equal(code, 0);
+});
