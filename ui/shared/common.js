@@ -139,7 +139,7 @@ function ovIndustry(s) {
 }
 
 // One glossary line: { source, parts: [{ tag, value }] } (tag "" for an untagged part), or null.
-function ovGlossaryLine(line) {
+function ovParseGlossaryLine(line) {
   var m = /^\s*(\S.*?)\s*(=|→|->|\t|：)\s*(.*?)\s*$/.exec(line);
   if (!m) return null;
   var parts = [];
@@ -159,7 +159,7 @@ function ovGlossaryLine(line) {
 function ovGlossaryFor(glossary, target) {
   var text = ovText(glossary);
   var lines = text.split("\n");
-  var parsed = lines.map(ovGlossaryLine);
+  var parsed = lines.map(ovParseGlossaryLine);
   if (!parsed.some(function (g) { return g && g.multi; })) return text;
   var base = ovText(target).split("-")[0].toLowerCase();
   var out = [];
