@@ -3,6 +3,11 @@
 #include "main/dispatcher.h"
 
 #include "flow/flow.h"
+#include "flow/replace.h"
+#include "flow/toolbar_action.h"
+#include "hotkeys/hotkeys.h"
+
+#include "flow/flow.h"
 #include "main/settings_window.h"
 #include "main/tray.h"
 #include "settings/store_commands.h"
@@ -36,9 +41,57 @@ void register_shell_commands(Dispatcher& dispatcher) {
                    });
 }
 
+// The capture, write-back and floating-window commands, and the hotkey commands of the
+// settings window.
+void register_flow_commands(Dispatcher& dispatcher) {
+    using nlohmann::json;
+    using Answer = util::Result<json>;
+    const auto done = [] { return Answer::ok(nullptr); };
+
+    dispatcher.add("window_ready", Runs::sync, uses<flow::Flow>(), args(arg<std::string>("label")),
+                   [done](flow::Flow& flow, std::string label) { flow.window_ready(label); return done(); });
+    dispatcher.add("toolbar_layout", Runs::sync, uses<flow::Flow>(), args(arg<double>("w"), arg<double>("h")),
+                   [done](flow::Flow& flow, double w, double h) { flow.toolbar_layout(w, h); return done(); });
+    dispatcher.add("popup_layout", Runs::sync, uses<flow::Flow>(), args(arg<double>("w"), arg<double>("h")),
+                   [done](flow::Flow& flow, double w, double h) { flow.popup_layout(w, h); return done(); });
+    dispatcher.add("popup_close", Runs::sync, uses<flow::Flow>(), args(),
+                   [done](flow::Flow& flow) { flow.hide_popup(); return done(); });
+    dispatcher.add("popup_interactive", Runs::sync, uses<flow::Flow>(), args(arg<bool>("on")),
+                   [done](flow::Flow& flow, bool on) { flow.popup_interactive(on); return done(); });
+    dispatcher.add("phrase_cancel", Runs::sync, uses<flow::Flow>(), args(arg<bool>("refocus")),
+                   [done](flow::Flow& flow, bool refocus) { flow.phrase_cancel(refocus); return done(); });
+    dispatcher.add("remember_lang", Runs::sync, uses<flow::Flow>(), args(arg<std::string>("lang")),
+                   [done](flow::Flow& flow, std::string lang) { flow.remember_lang(lang); return done(); });
+
+    dispatcher.add("toolbar_action", Runs::async_pool, uses<flow::Flow>(), args(arg<std::string>("act")),
+                   [](flow::Flow& flow, std::string act) { return flow::toolbar_action(flow, act); });
+    dispatcher.add("replace_selection", Runs::async_pool, uses<flow::Flow>(),
+                   args(arg<std::string>("text"), arg<std::optional<std::string>>("expected")),
+                   [](flow::Flow& flow, std::string text, std::optional<std::string> expected) {
+                       return flow::replace_selection(flow, text, expected);
+                   });
+    dispatcher.add("replace_input", Runs::async_pool, uses<flow::Flow>(),
+                   args(arg<std::string>("text"), arg<std::optional<std::string>>("expected")),
+                   [](flow::Flow& flow, std::string text, std::optional<std::string> expected) {
+                       return flow::replace_input(flow, text, expected);
+                   });
+    dispatcher.add("undo_replace", Runs::async_pool, uses<flow::Flow>(), args(),
+                   [](flow::Flow& flow) { return flow::undo_replace(flow); });
+    dispatcher.add("phrase_insert", Runs::async_pool, uses<flow::Flow>(), args(arg<std::string>("text")),
+                   [](flow::Flow& flow, std::string text) { return flow::phrase_insert(flow, text); });
+
+    dispatcher.add("hotkey_status", Runs::sync, uses<hotkeys::Hotkeys>(), args(),
+                   [](hotkeys::Hotkeys& hotkeys) { return Answer::ok(hotkeys.hotkey_status()); });
+    dispatcher.add("hotkey_try", Runs::sync, uses<hotkeys::Hotkeys>(), args(arg<std::string>("text")),
+                   [](hotkeys::Hotkeys& hotkeys, std::string text) { return Answer::ok(hotkeys.hotkey_try(text)); });
+    dispatcher.add("hotkeys_suspend", Runs::sync, uses<hotkeys::Hotkeys>(), args(arg<bool>("on")),
+                   [done](hotkeys::Hotkeys& hotkeys, bool on) { hotkeys.hotkeys_suspend(on); return done(); });
+}
+
 }  // namespace
 
 void register_commands(Dispatcher& dispatcher) {
+    register_flow_commands(dispatcher);
     register_store_commands(dispatcher);
     register_shell_commands(dispatcher);
 }
