@@ -1,0 +1,166 @@
+#pragma once
+// Helpers for backend tests that run in the virtual X session: skipping without a display,
+// starting the GTK fixture or another program (ended by its PID), xdotool, and waiting
+// for a condition with a generous time-out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+#include <memory>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace orvanta::testing_x11 {
+
+inline bool have_display() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+#define OV_REQUIRE_DISPLAY()                                        \
+    do {                                                            \
+        if (!::orvanta::testing_x11::have_display()) GTEST_SKIP() << "no X display"; \
+    } while (0)
+
+// Output of a shell command (stdout, trailing newline removed).
+inline std::string sh(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A program of the test, ended with SIGTERM (then SIGKILL) by its PID.
+class Program {
+public:
+    explicit Program(std::vector<std::string> argv) {
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Program() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    pid_t pid() const { return pid_; }
+
+    // The X window of this process that xdotool finds by its PID, activated and focused.
+    std::string window() {
+        std::string id;
+        wait_until([&] {
+            id = sh("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null | tail -1");
+            return !id.empty();
+        }, 10000);
+        return id;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+inline void activate(const std::string& window) {
+    sh("xdotool windowactivate --sync " + window + " 2>/dev/null");
+    sh("xdotool windowfocus --sync " + window + " 2>/dev/null");
+}
+
+// The GTK fixture with the given extra arguments, its fields dumped to files.
+class GtkFixture {
+public:
+    explicit GtkFixture(std::vector<std::string> extra = {}) : dump_(make_dump()) {
+        std::vector<std::string> argv = {OV_FIXTURE, "--dump", dump_};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        program_ = std::make_unique<Program>(argv);
+        window_ = program_->window();
+        if (!window_.empty()) {
+            activate(window_);
+            // The first changes of GTK's focus settle a little after the window is active.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
+    ~GtkFixture() {
+        program_.reset();
+        for (const char* s : {".entry", ".area", ".password"}) std::remove((dump_ + s).c_str());
+    }
+    const std::string& window() const { return window_; }
+    pid_t pid() const { return program_->pid(); }
+    std::string field(const std::string& name) const { return read_file(dump_ + "." + name); }
+
+private:
+    static std::string make_dump() {
+        static int n = 0;
+        return "/tmp/ov-fixture-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+    }
+    std::string dump_;
+    std::unique_ptr<Program> program_;
+    std::string window_;
+};
+
+// The geometry of a window as xdotool reports it: x y w h.
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+inline Geometry geometry(const std::string& window) {
+    Geometry g;
+    const std::string out = sh("xdotool getwindowgeometry --shell " + window);
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string k = line.substr(0, eq);
+        const int v = std::atoi(line.c_str() + eq + 1);
+        if (k == "X") g.x = v;
+        if (k == "Y") g.y = v;
+        if (k == "WIDTH") g.w = v;
+        if (k == "HEIGHT") g.h = v;
+    }
+    return g;
+}
+
+}  // namespace orvanta::testing_x11
