@@ -130,7 +130,11 @@ std::vector<std::string> Store::set(const json& patch) {
     bool cache = false;
     for (const auto& [key, value] : patch.get_ref<const json::object_t&>()) {
         keys.push_back(key);
-        (key == CACHE_KEY ? cache : settings) = true;
+        if (key == CACHE_KEY) {
+            cache = true;
+        } else {
+            settings = true;
+        }
     }
     std::lock_guard lock(mutex_);
     for (const auto& [key, value] : patch.get_ref<const json::object_t&>()) {
@@ -175,9 +179,9 @@ json Store::settings_file_content(bool& all_protected) const {
     return content;
 }
 
-bool Store::persist(bool settings, bool cache) {
-    bool all_protected = true;
+void Store::persist(bool settings, bool cache) {
     if (settings) {
+        bool all_protected = true;
         const json content = settings_file_content(all_protected);
         write_atomic(SETTINGS_FILE, util::write_json_pretty(content));
     }
@@ -185,7 +189,6 @@ bool Store::persist(bool settings, bool cache) {
         const auto it = map_.find(CACHE_KEY);
         write_atomic(CACHE_FILE, util::write_json_compact(it != map_.end() ? *it : json::object()));
     }
-    return all_protected;
 }
 
 void Store::write_atomic(std::string_view file_name, const std::string& bytes) const {

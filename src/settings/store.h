@@ -72,9 +72,10 @@ private:
     void decode_secrets();
     bool holds_plain_secret() const;
 
-    // Writes the files asked for; the caller holds the lock. Answers false when a secret
-    // could not be protected and was left out of settings.json.
-    bool persist(bool settings, bool cache);
+    // Writes the files asked for, settings.json first; the caller holds the lock.
+    void persist(bool settings, bool cache);
+    // The settings.json record: everything but the cache, secrets protected. A secret that
+    // cannot be protected is left out and clears `all_protected`.
     nlohmann::json settings_file_content(bool& all_protected) const;
     void write_atomic(std::string_view file_name, const std::string& bytes) const;
 
