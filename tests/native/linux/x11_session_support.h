@@ -141,24 +141,20 @@ private:
     std::string window_;
 };
 
-// The geometry of a window as xdotool reports it: x y w h.
+// The client area of a window on the screen (xwininfo's absolute corner and size).
 struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;
 };
 inline Geometry geometry(const std::string& window) {
     Geometry g;
-    const std::string out = sh("xdotool getwindowgeometry --shell " + window);
-    std::istringstream in(out);
+    std::istringstream in(sh("xwininfo -id " + window));
     std::string line;
+    auto value = [](const std::string& l) { return std::atoi(l.c_str() + l.find(':') + 1); };
     while (std::getline(in, line)) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string k = line.substr(0, eq);
-        const int v = std::atoi(line.c_str() + eq + 1);
-        if (k == "X") g.x = v;
-        if (k == "Y") g.y = v;
-        if (k == "WIDTH") g.w = v;
-        if (k == "HEIGHT") g.h = v;
+        if (line.find("Absolute upper-left X") != std::string::npos) g.x = value(line);
+        if (line.find("Absolute upper-left Y") != std::string::npos) g.y = value(line);
+        if (line.find("  Width:") != std::string::npos) g.w = value(line);
+        if (line.find("  Height:") != std::string::npos) g.h = value(line);
     }
     return g;
 }
