@@ -202,6 +202,30 @@ Object.assign(OV_EN, {
   "没有读到选中的文字。请重新选中后再试，或者先按 Ctrl+C 复制。": "Couldn't read the selected text. Select it again and retry, or press Ctrl+C first."
 });
 
+// ---- Reply drafting, reply coach, assistants, explain (shared/replycore.js, shared/reply-tools.js, assist.js) ----
+Object.assign(OV_EN, {
+  "“帮我回”使用 DeepSeek，请先在设置里填写 DeepSeek API Key": "“Reply” uses DeepSeek. Add a DeepSeek API key in Settings first",
+  "“AI 帮我填”使用 DeepSeek，请先在“翻译引擎”里填写 DeepSeek API Key":
+    "“Fill in with AI” uses DeepSeek. Add a DeepSeek API key under “Translation engines” first",
+  "“AI 帮我生成”使用 DeepSeek，请先在“翻译引擎”里填写 DeepSeek API Key":
+    "“Generate with AI” uses DeepSeek. Add a DeepSeek API key under “Translation engines” first",
+  "“解释”使用 DeepSeek，请先在设置里填写 DeepSeek API Key": "“Explain” uses DeepSeek. Add a DeepSeek API key in Settings first",
+  "客户问题 {n} 项，待核对 {m} 项": "Customer questions: {n}, to check: {m}",
+  "补充漏答": "Cover missed questions",
+  "回复策略": "Reply strategy",
+  "自然回复": "Natural reply",
+  "坚持价格": "Hold the price",
+  "争取订单": "Win the order",
+  "有条件让步": "Concede on conditions",
+  "了解竞品": "Compare with competitors",
+  "更新草稿": "Update draft",
+  "草稿版本": "Draft version",
+  "第 {n} 版": "Version {n}",
+  "更新时会将当前草稿和选中的消息发给 DeepSeek。": "Updating sends the current draft and the ticked messages to DeepSeek.",
+  "请将草稿缩短到 3000 字内": "Shorten the draft to 3000 characters or less",
+  "新草稿已保留，可切换版本查看": "The new draft is kept; switch versions to see it"
+});
+
 // ---- Phrase picker (phrases.html, phrases.js) --------------------------------------------------
 Object.assign(OV_EN, {
   "搜索快捷话术，例如 交期、报价": "Search quick phrases, e.g. lead time, quote",
