@@ -285,3 +285,90 @@ test('the tray menu reflects the store and its quit item ends the program with 0
   const { code } = await app.exited;
   assert.equal(code, 0);
 });
+
+test('overlays show without taking the focus; interactive ones and the picker take it', async (t) => {
+  const app = await startProgram({ profile: 'shell-overlays' });
+  t.after(() => app.stop());
+  await app.waitForPages([...FLOATING, 'settings']);
+  await waitFor(async () => (await app.window('settings')).focused, { what: 'the focused settings window' });
+
+  await app.windowOp('toolbar', 'show_no_activate', { x: 300, y: 200, w: 420, h: 60 });
+  let toolbar = await waitFor(async () => {
+    const w = await app.window('toolbar');
+    return w.visible && w.x === 300 && w.y === 200 ? w : null;
+  }, { what: 'the placed toolbar' });
+  assert.deepEqual([toolbar.w, toolbar.h], [420, 60]);
+  await sleep(300);
+  assert.equal((await app.window('settings')).focused, true, 'the toolbar took no focus');
+  assert.equal((await app.window('toolbar')).focused, false);
+  await app.screenshot('shell-overlay-toolbar');
+
+  await app.windowOp('popup', 'show_no_activate', { x: 300, y: 280, w: 372, h: 200 });
+  await app.windowOp('popup', 'set_interactive', { on: true });
+  await waitFor(async () => (await app.window('popup')).focused, { what: 'the interactive popup to take the focus' });
+  const typed = await app.eval('popup', `
+    const input = document.createElement('input');
+    document.body.appendChild(input);
+    input.focus();
+    return document.activeElement === input && document.hasFocus();`);
+  assert.equal(typed, true);
+  await app.windowOp('popup', 'set_interactive', { on: false });
+  await app.windowOp('popup', 'hide');
+  await app.windowOp('toolbar', 'hide');
+  await waitFor(async () => {
+    const ws = await app.windows();
+    return ws.filter((w) => w.label === 'popup' || w.label === 'toolbar').every((w) => !w.visible && w.mapped);
+  }, { what: 'parked overlays' });
+
+  await app.windowOp('phrases', 'show_focused_at', { x: 200, y: 150, w: 484, h: 410 });
+  await waitFor(async () => (await app.window('phrases')).focused, { what: 'the focused phrase picker' });
+  // The system's close request hides the picker instead of destroying it.
+  const { execFileSync } = require('node:child_process');
+  execFileSync('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+  const phrases = await waitFor(async () => {
+    const w = await app.window('phrases');
+    return w && !w.visible ? w : null;
+  }, { what: 'the picker hidden by the close request' });
+  assert.equal(phrases.uri, 'ov://app/phrases.html');
+
+  await app.eval('settings', 'await OV_T.window.getCurrent().setTitle("Orvanta 设置")');
+  assert.equal((await app.window('settings')).title, 'Orvanta 设置');
+});
+
+test('closing the settings window keeps the program; the next request makes a fresh one at its page', async (t) => {
+  const app = await startProgram({ profile: 'shell-settings' });
+  t.after(() => app.stop());
+  await app.waitForPages(['settings', 'popup']);
+  await waitFor(async () => (await app.window('settings')).focused, { what: 'the focused settings window' });
+  const { execFileSync } = require('node:child_process');
+  execFileSync('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+  await waitFor(async () => !(await app.window('settings')), { what: 'the settings window to close' });
+  assert.equal(app.child.exitCode, null, 'the program runs on');
+
+  await app.eval('popup', 'await OV_T.invoke("open_settings_window", {page: "com-pany"})');
+  await waitFor(() => app.window('settings'), { what: 'a new settings window' });
+  await app.waitForPages(['settings']);
+  assert.equal((await app.window('settings')).uri, 'ov://app/settings.html#company');
+
+  await app.eval('settings', 'window.__pages = []; await OV_T.event.listen("settings:page", (e) => window.__pages.push(e.payload))');
+  await app.eval('popup', 'await OV_T.invoke("open_settings_window", {page: "com-pany"})');
+  await app.eval('popup', 'await OV_T.invoke("open_settings_window", {page: null})');
+  const pages = await waitFor(() => app.eval('settings', 'return window.__pages.length ? window.__pages : null'), { what: 'settings:page' });
+  assert.deepEqual(pages, ['com-pany']);
+  const wrong = await app.eval('popup', 'try { await OV_T.invoke("open_settings_window", {page: 3}); return "ok"; } catch (e) { return String(e); }');
+  assert.match(wrong, /page/);
+});
+
+test('set_tray_labels replaces the menu texts and the tooltip', async (t) => {
+  const app = await startProgram({ profile: 'shell-labels', args: ['--autostart'] });
+  t.after(() => app.stop());
+  await app.waitForPages(['popup']);
+  await app.eval('popup', `await OV_T.invoke("set_tray_labels", {labels: {toggle: "Selection toolbar", settings: "Settings…", quit: "Quit", tooltip: "Orvanta — update 0.4"}})`);
+  const tray = await app.tray();
+  assert.deepEqual(tray.items.map((i) => i.text), ['Selection toolbar', 'Settings…', 'Quit']);
+  assert.equal(tray.items[0].checked, true);
+  assert.equal(tray.tooltip, 'Orvanta — update 0.4');
+  const missing = await app.eval('popup', 'try { await OV_T.invoke("set_tray_labels", {labels: {toggle: "a", settings: "b", quit: "c"}}); return "ok"; } catch (e) { return String(e); }');
+  assert.match(missing, /labels/);
+  assert.equal((await app.tray()).tooltip, 'Orvanta — update 0.4');
+});

@@ -324,15 +324,23 @@ struct GtkShell::Impl {
         return true;
     }
 
+    // The window is being destroyed (the user closed the settings window): nothing may call
+    // back into the record any more, and the record itself goes once the destruction is over.
     void forget(const std::string& label, std::uint64_t serial) {
         View* v = find(label);
         if (!v || v->serial != serial) return;
         cancel_fetches(v);
         if (related == v->web) related = nullptr;
-        g_object_unref(v->ucm);
+        g_signal_handlers_disconnect_by_data(v->ucm, v);
+        g_signal_handlers_disconnect_by_data(v->web, v);
+        g_signal_handlers_disconnect_by_data(v->window, v);
+        std::shared_ptr<View> gone(std::move(views[label]));
         views.erase(label);
-        std::lock_guard lock(mu);
-        claimed.erase(label);
+        {
+            std::lock_guard lock(mu);
+            claimed.erase(label);
+        }
+        post([gone] { g_object_unref(gone->ucm); });
     }
 
     void on_configure(View* v, int x, int y) {
@@ -861,6 +869,8 @@ std::vector<GtkShell::WindowState> GtkShell::window_states() const {
         s.label = label;
         const char* uri = webkit_web_view_get_uri(view->web);
         s.uri = uri ? uri : "";
+        const char* title = gtk_window_get_title(GTK_WINDOW(view->window));
+        s.title = title ? title : "";
         s.mapped = gtk_widget_get_mapped(view->window);
         s.visible = s.mapped && !view->parked;
         s.focused = gtk_window_is_active(GTK_WINDOW(view->window));

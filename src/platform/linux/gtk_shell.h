@@ -71,6 +71,7 @@ public:
     struct WindowState {
         std::string label;
         std::string uri;
+        std::string title;
         bool visible = false;  // shown to the user (a parked window is not)
         bool mapped = false;
         bool focused = false;

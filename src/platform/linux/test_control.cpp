@@ -35,7 +35,7 @@ struct Connection {
 };
 
 json window_json(const GtkShell::WindowState& s) {
-    return json{{"label", s.label}, {"uri", s.uri}, {"visible", s.visible}, {"mapped", s.mapped},
+    return json{{"label", s.label}, {"uri", s.uri}, {"title", s.title}, {"visible", s.visible}, {"mapped", s.mapped},
                 {"focused", s.focused}, {"x", s.bounds.x}, {"y", s.bounds.y}, {"w", s.bounds.w}, {"h", s.bounds.h}};
 }
 
@@ -89,6 +89,30 @@ struct TestControl::Impl {
         } else if (op == "load_unchecked") {
             shell.load_unchecked(request.value("window", std::string()), request.value("uri", std::string()));
             reply(true, nullptr);
+        } else if (op == "window") {
+            // The shell's window operations as the native side makes them.
+            const std::string action = request.value("action", std::string());
+            const std::string label = request.value("window", std::string());
+            const Bounds b{request.value("x", 0), request.value("y", 0), request.value("w", 0), request.value("h", 0)};
+            if (action == "show_no_activate") shell.show_no_activate(label, b);
+            else if (action == "show_focused") shell.show_focused(label);
+            else if (action == "show_focused_at") shell.show_focused_at(label, b);
+            else if (action == "hide") shell.hide(label);
+            else if (action == "move") shell.move(label, b.x, b.y);
+            else if (action == "resize") shell.resize(label, b.w, b.h);
+            else if (action == "set_interactive") shell.set_interactive(label, request.value("on", false));
+            else if (action == "set_title") shell.set_title(label, request.value("title", std::string()));
+            else { reply(false, "unknown window action " + action); return; }
+            reply(true, nullptr);
+        } else if (op == "emit") {
+            // A native event, to one window or (without "window") to all.
+            const json payload = request.contains("payload") ? request["payload"] : json();
+            if (request.contains("window")) {
+                reply(shell.emit_to(request.value("window", std::string()), request.value("event", std::string()), payload), nullptr);
+            } else {
+                shell.emit_all(request.value("event", std::string()), payload);
+                reply(true, nullptr);
+            }
         } else if (op == "pid") {
             reply(true, static_cast<long long>(::getpid()));
         } else {

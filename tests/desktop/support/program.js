@@ -118,7 +118,7 @@ class Program {
     this.control = new ControlClient(socket);
   }
 
-  // [{ label, uri, visible, mapped, focused, x, y, w, h }]
+  // [{ label, uri, title, visible, mapped, focused, x, y, w, h }]
   windows() { return this.control.request('windows'); }
 
   // Runs `script` as the body of an async function in the window's page; answers its value.
@@ -126,6 +126,16 @@ class Program {
 
   // Calls a command as if the window's page had invoked it.
   invoke(label, command, args = {}) { return this.control.request('invoke', { window: label, command, args }); }
+
+  // A window operation of the shell: action is show_no_activate, show_focused,
+  // show_focused_at, hide, move, resize (x, y, w, h in physical pixels), set_interactive
+  // (on) or set_title (title).
+  windowOp(label, action, fields = {}) { return this.control.request('window', { window: label, action, ...fields }); }
+
+  // A native event to one window, or to every window when label is null.
+  emit(label, event, payload) {
+    return this.control.request('emit', label ? { window: label, event, payload } : { event, payload });
+  }
 
   tray() { return this.control.request('tray'); }
   trayMenu(id) { return this.control.request('tray_menu', { id }); }
