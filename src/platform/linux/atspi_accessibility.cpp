@@ -207,6 +207,9 @@ FocusedFacts facts_of(AtspiAccessible* a) {
             f.control_type = control_type::edit;
             break;
         case ATSPI_ROLE_TEXT:
+            // GTK reports entries as single-line text.
+            f.control_type = has_state(a, ATSPI_STATE_SINGLE_LINE) ? control_type::edit : control_type::document;
+            break;
         case ATSPI_ROLE_DOCUMENT_TEXT:
         case ATSPI_ROLE_DOCUMENT_FRAME:
         case ATSPI_ROLE_DOCUMENT_WEB:

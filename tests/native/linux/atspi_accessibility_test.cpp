@@ -1,0 +1,116 @@
+// The AT-SPI probe against the GTK fixture and Debian's mousepad: role, editable,
+// password, the selected text, the caret, and the selection range that the replacement
+// widens, reads and selects.
+#include "platform/linux/atspi_accessibility.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "flow/uia_probe.h"
+#include "flow/window_info.h"
+#include "platform/linux/x11_desktop.h"
+#include "x11_session_support.h"
+
+namespace orvanta::platform::linux_backend {
+namespace {
+
+using namespace orvanta::testing_x11;
+
+struct Probe {
+    std::shared_ptr<InputState> input = std::make_shared<InputState>();
+    std::unique_ptr<X11Desktop> desktop;
+    std::unique_ptr<AtspiAccessibility> accessibility;
+    Probe() {
+        accessibility = std::make_unique<AtspiAccessibility>(
+            [this] { return desktop->window_pid(desktop->foreground_window()); });
+        desktop = std::make_unique<X11Desktop>(
+            input, [this](std::uint32_t pid) { return accessibility->focused_caret(pid); });
+    }
+    flow::UiaProbe read() { return flow::read_focused_uia(*desktop, *accessibility); }
+    // The probe once the focus has settled on an element that answers `ok`.
+    flow::UiaProbe read_until(const std::function<bool(const flow::UiaProbe&)>& ok) {
+        flow::UiaProbe p;
+        wait_until([&] { return ok(p = read()); });
+        return p;
+    }
+};
+
+TEST(AtspiProbe, EntrySelectionPasswordAndTextView) {
+    OV_REQUIRE_DISPLAY();
+    Probe probe;
+    ASSERT_TRUE(probe.accessibility->has_client());
+    GtkFixture fixture({"--entry", "hello brave new world", "--area", "line one\nline two", "--focus", "entry"});
+    sh("xdotool key End ctrl+shift+Left");
+    const auto entry = probe.read_until([](const flow::UiaProbe& p) { return p.text.has_value(); });
+    EXPECT_EQ(entry.text, "world");
+    EXPECT_TRUE(entry.editable);
+    EXPECT_FALSE(entry.password);
+
+    const auto facts = probe.accessibility->focused_facts();
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->control_type, control_type::edit);
+
+    // The caret of the foreground window comes with its facts.
+    sh("xdotool key End");
+    const WindowId w{std::stoull(fixture.window())};
+    const auto info = flow::window_info(*probe.desktop, w);
+    ASSERT_TRUE(info.caret);
+    EXPECT_TRUE(info.caret->x >= info.rect.x && info.caret->x < info.rect.x + info.rect.w);
+    EXPECT_TRUE(info.caret->y >= info.rect.y && info.caret->y < info.rect.y + info.rect.h);
+
+    sh("xdotool key Tab");  // to the text view
+    sh("xdotool key ctrl+a");
+    const auto area = probe.read_until([](const flow::UiaProbe& p) { return p.text.has_value(); });
+    EXPECT_EQ(area.text, "line one\nline two");
+    EXPECT_TRUE(area.editable);
+
+    EXPECT_EQ(probe.accessibility->focused_facts()->control_type, control_type::document);
+
+    sh("xdotool key ctrl+Tab");  // to the password entry (Tab would type into the view)
+    sh("xdotool type secret");
+    const auto password = probe.read_until([](const flow::UiaProbe& p) { return p.password; });
+    EXPECT_TRUE(password.password);
+    EXPECT_FALSE(password.text);
+    EXPECT_FALSE(password.editable);
+}
+
+TEST(AtspiProbe, CaretRangeIsWidenedReadAndSelected) {
+    OV_REQUIRE_DISPLAY();
+    Probe probe;
+    GtkFixture fixture({"--entry", "say hello", "--focus", "entry"});
+    sh("xdotool key End");
+    std::optional<FocusedSelection> s;
+    ASSERT_TRUE(wait_until([&] { return (s = probe.accessibility->focused_selection()) && s->first; }));
+    EXPECT_FALSE(s->password);
+    EXPECT_EQ(s->range_count, 1u);
+    EXPECT_EQ(s->first->is_caret(), true);
+    EXPECT_TRUE(s->first->move_start_back(5));
+    EXPECT_EQ(s->first->text(), "hello");
+    EXPECT_TRUE(s->first->select());
+    const auto after = probe.read_until([](const flow::UiaProbe& p) { return p.text.has_value(); });
+    EXPECT_EQ(after.text, "hello");
+}
+
+TEST(AtspiProbe, ReadsTheSelectionInMousepad) {
+    OV_REQUIRE_DISPLAY();
+    Probe probe;
+    const std::string path = "/tmp/ov-atspi-" + std::to_string(getpid()) + ".txt";
+    std::ofstream(path) << "one two three";
+    {
+        Program pad({"mousepad", "--disable-server", path});
+        const std::string w = pad.window();
+        ASSERT_FALSE(w.empty());
+        activate(w);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        sh("xdotool key ctrl+a");
+        const auto p = probe.read_until([](const flow::UiaProbe& r) { return r.text.has_value(); });
+        EXPECT_EQ(p.text, "one two three");
+        EXPECT_TRUE(p.editable);
+        EXPECT_FALSE(p.password);
+    }
+    std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace orvanta::platform::linux_backend
