@@ -30,7 +30,8 @@ public:
     // Callable from any thread: each call opens, writes and closes the file.
     void write(std::string_view message) const;
 
-    // A DebugLine that writes to this log (nothing at all while the log is off).
+    // A DebugLine that writes to this log (nothing at all while the log is off). The log
+    // must outlive every copy of it; the start-up keeps it for the life of the process.
     DebugLine line_writer() const;
 
 private:
