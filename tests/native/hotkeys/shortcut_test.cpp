@@ -52,3 +52,21 @@ TEST_F(ShortcutTest, EachPressRunsItsActionOnAThreadOfItsOwn) {
 
 }  // namespace
 }  // namespace orvanta::hotkeys
+
+#include "hotkeys/hotkeys_setup.h"
+
+namespace orvanta::hotkeys {
+namespace {
+
+TEST_F(ShortcutTest, SetupWiresTheRegistrarToTheActions) {
+    fakes::FakeRegistrar fresh;
+    auto built = make_hotkeys(fresh, store, shell);
+    start_hotkeys(fresh, built, flow);
+    EXPECT_EQ(fresh.registered().size(), 3u);
+    EXPECT_EQ(shell.emitted_named("hotkeys:changed").size(), 1u);
+    EXPECT_EQ(shell.emitted_named("hotkeys:changed")[0].target, "*");
+    EXPECT_EQ(built->generation(), 1u);
+}
+
+}  // namespace
+}  // namespace orvanta::hotkeys
