@@ -68,7 +68,7 @@ void Watcher::on_own_click(std::uint8_t flag, std::int32_t x, std::int32_t y) {
     if (!rect) return;
     const double scale = monitor_work_area(flow_->services().desktop, rect->x, rect->y).scale;
     flow_->app().emit_to(label, label + ":click",
-                         {{"x", finite_or_null((x - rect->x) / scale)}, {"y", finite_or_null((y - rect->y) / scale)}});
+                         {{"x", finite_or_null((double(x) - rect->x) / scale)}, {"y", finite_or_null((double(y) - rect->y) / scale)}});
 }
 
 void Watcher::idle() {
