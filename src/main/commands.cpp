@@ -8,6 +8,11 @@
 #include "hotkeys/hotkeys.h"
 
 #include "flow/flow.h"
+#include "main/app_info.h"
+#include "main/autostart.h"
+#include "main/notify.h"
+#include "main/open_site.h"
+#include "main/save_download.h"
 #include "main/settings_window.h"
 #include "main/tray.h"
 #include "settings/store_commands.h"
@@ -88,12 +93,37 @@ void register_flow_commands(Dispatcher& dispatcher) {
                    [done](hotkeys::Hotkeys& hotkeys, bool on) { hotkeys.hotkeys_suspend(on); return done(); });
 }
 
+// Version, notifications, the start-at-login status, downloads and the maker's site pages.
+void register_service_commands(Dispatcher& dispatcher) {
+    using Answer = util::Result<json>;
+    using platform::DesktopServices;
+    dispatcher.add("app_info", Runs::sync, uses<>(), args(), [] { return Answer::ok(app_info()); });
+    dispatcher.add("notify", Runs::sync, uses<DesktopServices>(), args(arg<std::string>("title"), arg<std::string>("body")),
+                   [](DesktopServices& services, std::string title, std::string body) {
+                       return notify(services, title, body);
+                   });
+    dispatcher.add("autostart_status", Runs::sync, uses<Autostart, settings::Store>(), args(),
+                   [](Autostart& autostart, settings::Store& store) {
+                       return Answer::ok(autostart_status(autostart, store));
+                   });
+    dispatcher.add("save_download", Runs::sync, uses<DesktopServices>(),
+                   args(arg<std::string>("name"), arg<std::string>("content")),
+                   [](DesktopServices& services, std::string name, std::string content) {
+                       return save_download(services, name, content);
+                   });
+    dispatcher.add("open_site", Runs::sync, uses<DesktopServices, EndpointTable>(), args(arg<std::string>("page")),
+                   [](DesktopServices& services, EndpointTable& endpoints, std::string page) {
+                       return open_site(services, endpoints, page);
+                   });
+}
+
 }  // namespace
 
 void register_commands(Dispatcher& dispatcher) {
     register_flow_commands(dispatcher);
     register_store_commands(dispatcher);
     register_shell_commands(dispatcher);
+    register_service_commands(dispatcher);
 }
 
 }  // namespace orvanta::main

@@ -1,6 +1,7 @@
 #include "main/setup.h"
 
 #include "main/api_keys.h"
+#include "main/autostart.h"
 #include "main/identity.h"
 #include "main/settings_window.h"
 #include "main/test_profile.h"
@@ -22,6 +23,11 @@ platform::WindowSpec floating(std::string label, std::string page, platform::Win
     return spec;
 }
 
+// The start-at-login entry follows the setting, when the backend registered its registrar.
+void sync_registered_autostart(const SharedStates& states, const settings::Store& store) {
+    if (auto autostart = states.find<Autostart>()) sync_autostart(*autostart, store);
+}
+
 // The store's notices reach every window and the native reactions.
 std::shared_ptr<settings::StoreObserver> make_observer(SetupContext& ctx, const SetupSteps& steps) {
     auto observer = std::make_shared<settings::StoreObserver>();
@@ -31,6 +37,7 @@ std::shared_ptr<settings::StoreObserver> make_observer(SetupContext& ctx, const 
     };
     SetupContext* c = &ctx;
     auto hide_toolbar = steps.hide_toolbar;
+    observer->autostart_changed = [c] { sync_registered_autostart(c->platform.states, *c->store); };
     observer->toolbar_enabled_changed = [c, hide_toolbar](bool enabled) {
         if (c->tray) c->tray->set_toggle_checked(enabled);
         if (!enabled && hide_toolbar) hide_toolbar(*c);
@@ -118,6 +125,7 @@ SetupResult setup(SetupPlatform& platform, const SetupSteps& steps) {
     if (steps.hotkeys)
         if (auto error = steps.hotkeys(*ctx)) return SetupResult::fail(*error);
     if (steps.autostart) steps.autostart(*ctx);
+    sync_registered_autostart(platform.states, *ctx->store);
 
     // Every start without a translation key opens the settings window, except at login.
     if (!has_api_key(*ctx->store) && !started_by_autostart(platform.env))

@@ -57,7 +57,7 @@ struct SetupSteps {
     // Steps 13-14: the global hotkey registrar with its handler, then register_hotkeys.
     // Fails when the registrar cannot be added.
     std::function<std::optional<std::string>(SetupContext&)> hotkeys;
-    // Step 15: sync_autostart.
+    // Step 15, before the registered `Autostart` entry is made to follow the setting.
     std::function<void(SetupContext&)> autostart;
     // The store reactions of other subsystems (hotkeys, autostart, phraseHotkey) and the
     // toolbar's hide when toolbarEnabled turns false.
