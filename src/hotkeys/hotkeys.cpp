@@ -107,11 +107,28 @@ bool Hotkeys::hotkey_try(std::string_view text) {
 }
 
 void Hotkeys::hotkeys_suspend(bool on) {
+    std::uint64_t epoch = 0;
     {
         std::lock_guard lock(suspended_mutex_);
         suspended_ = on;
+        epoch = ++suspend_epoch_;
     }
     register_hotkeys();
+    if (on && env_.settings_window_open) env_.spawn([this, epoch] { watch_suspension(epoch); });
+}
+
+void Hotkeys::watch_suspension(std::uint64_t epoch) {
+    for (;;) {
+        env_.clock->sleep_ms(SUSPENSION_CHECK_MS);
+        {
+            std::lock_guard lock(suspended_mutex_);
+            if (!suspended_ || suspend_epoch_ != epoch) return;
+        }
+        if (!env_.settings_window_open()) {
+            settings_window_closed();
+            return;
+        }
+    }
 }
 
 void Hotkeys::settings_window_closed() {

@@ -32,6 +32,8 @@ inline constexpr std::uint64_t RETRY_INTERVAL_MS = 20'000;
 inline constexpr int RETRY_ATTEMPTS = 90;
 // A second press of a held combination within this time is the keyboard's auto-repeat.
 inline constexpr std::uint64_t REPEAT_WINDOW_MS = 1'000;
+// While suspended, how often the settings window is looked for.
+inline constexpr std::uint64_t SUSPENSION_CHECK_MS = 1'000;
 
 struct Binding {
     std::string action;  // "summon", "input" or "phrase"
@@ -50,6 +52,9 @@ struct HotkeysEnv {
     // Starts a detached thread running the task. A thread that cannot be started ends the
     // process (the default does so through std::terminate).
     std::function<void(std::function<void()>)> spawn;
+    // The settings window, which suspends the hotkeys while it records one, is open. Empty:
+    // a suspension lasts until it is ended.
+    std::function<bool()> settings_window_open;
 };
 
 class Hotkeys {
@@ -75,10 +80,13 @@ public:
     // Commands of the settings window.
     nlohmann::json hotkey_status() const;
     bool hotkey_try(std::string_view text);
+    // While suspended, a watch thread ends the suspension once the settings window is gone.
     void hotkeys_suspend(bool on);
     // The settings window is gone: a recording it left unfinished must not leave the
     // hotkeys off until the program restarts.
     void settings_window_closed();
+    // The watch thread's body for the suspension numbered `epoch`.
+    void watch_suspension(std::uint64_t epoch);
 
     std::vector<Binding> bindings() const;
     std::vector<std::string> failed() const;
@@ -95,6 +103,7 @@ private:
     std::atomic<std::uint64_t> generation_{0};
     mutable std::mutex suspended_mutex_;
     bool suspended_ = false;
+    std::uint64_t suspend_epoch_ = 0;  // raised by every hotkeys_suspend
 
     // Combinations pressed and not yet released, with the time of their last press report.
     std::mutex held_mutex_;

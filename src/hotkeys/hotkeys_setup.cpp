@@ -14,6 +14,7 @@ std::shared_ptr<Hotkeys> make_hotkeys(platform::HotkeyRegistrar& registrar, std:
     env.clock = &util::steady_clock();
     env.emit_changed = [&shell] { shell.emit_all(std::string(HOTKEYS_CHANGED_EVENT), nullptr); };
     env.spawn = spawn_detached;
+    env.settings_window_open = [&shell] { return shell.has_window("settings"); };
     return std::make_shared<Hotkeys>(std::move(env));
 }
 

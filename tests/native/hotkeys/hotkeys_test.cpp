@@ -101,6 +101,48 @@ TEST_F(HotkeysTest, ClosingTheSettingsWindowEndsASuspension) {
     EXPECT_EQ(hotkeys->generation(), 2u);
 }
 
+TEST_F(HotkeysTest, ASuspensionEndsWhenTheSettingsWindowIsGone) {
+    bool settings_open = true;
+    HotkeysEnv env;
+    env.registrar = &registrar;
+    env.store = store;
+    env.clock = &clock;
+    env.spawn = [this](std::function<void()> task) { spawned.push_back(std::move(task)); };
+    env.settings_window_open = [&] { return settings_open; };
+    struct Closing : util::Clock {
+        fakes::FakeClock inner;
+        std::function<void()> on_sleep;
+        std::uint64_t now_ms() const override { return inner.now_ms(); }
+        void sleep_ms(std::uint64_t ms) override { inner.sleep_ms(ms); on_sleep(); }
+    } closing;
+    int sleeps = 0;
+    closing.on_sleep = [&] { if (++sleeps == 3) settings_open = false; };
+    env.clock = &closing;
+    Hotkeys watched(std::move(env));
+    watched.register_hotkeys();
+    watched.hotkeys_suspend(true);
+    ASSERT_EQ(spawned.size(), 1u);
+    EXPECT_TRUE(registrar.registered().empty());
+    auto watch = std::move(spawned.front());
+    spawned.clear();
+    watch();  // the window closes during the third check
+    EXPECT_EQ(sleeps, 3);
+    EXPECT_FALSE(watched.suspended());
+    EXPECT_EQ(registrar.registered().size(), 3u);
+
+    // A watch of an earlier suspension ends quietly once a newer one started.
+    settings_open = true;
+    watched.hotkeys_suspend(true);
+    auto old_watch = std::move(spawned.back());
+    watched.hotkeys_suspend(false);
+    watched.hotkeys_suspend(true);
+    settings_open = false;
+    sleeps = 0;
+    old_watch();
+    EXPECT_EQ(sleeps, 1);
+    EXPECT_TRUE(watched.suspended());
+}
+
 TEST_F(HotkeysTest, RetryRegistersOnceTheOtherProgramLetsGo) {
     registrar.hold_elsewhere(hk("Ctrl+Alt+T"));
     hotkeys->register_hotkeys();
