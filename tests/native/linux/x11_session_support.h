@@ -24,6 +24,9 @@ extern char** environ;
 
 namespace orvanta::testing_x11 {
 
+// Moves the pointer through XTest, so the hooks see raw motion (x11_pointer.cpp).
+void move_pointer_with_motion(int x, int y);
+
 inline bool have_display() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;

@@ -103,6 +103,34 @@ TEST(Xi2MouseHook, PressesOnACatcherNeverReachTheWindowBelow) {
     EXPECT_TRUE(wait_until([&] { return fixture.field("area") == "y"; })) << fixture.field("area");
 }
 
+TEST(Xi2MouseHook, DraggingThePopupMovesItsWindow) {
+    OV_REQUIRE_DISPLAY();
+    // The fixture stands in for our popup window.
+    GtkFixture popup;
+    RunningMouseHook running;
+    const WindowId window{std::stoull(popup.window())};
+    const auto start = running.desktop.window_facts(window).rect;
+    ASSERT_TRUE(start);
+    running.hook.set_popup_window(window);
+    running.hook.publish_hit_rects(std::nullopt, *start);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const int px = start->x + 50, py = start->y + 150;
+    sh("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1");
+    move_pointer_with_motion(px + 20, py);
+    move_pointer_with_motion(px + 40, py + 10);
+    sh("xdotool mouseup 1");
+    const auto m = running.messages();
+    ASSERT_EQ(kinds(m), (std::vector<HookKind>{HookKind::PopupMoved}));
+    EXPECT_EQ(m[0].x, start->x + 40);
+    EXPECT_EQ(m[0].y, start->y + 10);
+    std::optional<Rect> now;
+    EXPECT_TRUE(wait_until([&] {
+        now = running.desktop.window_facts(window).rect;
+        return now && now->x == start->x + 40 && now->y == start->y + 10;
+    })) << (now ? now->x : -1) << "," << (now ? now->y : -1);
+}
+
 TEST(Xi2KeyHook, DoubleSemicolonTriggersOnceAndLeavesOne) {
     OV_REQUIRE_DISPLAY();
     GtkFixture fixture({"--focus", "entry"});
