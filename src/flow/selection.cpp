@@ -23,7 +23,7 @@ bool is_chinese_target(std::string_view incoming_target) {
            (incoming_target[1] == 'h' || incoming_target[1] == 'H');
 }
 
-std::string_view toolbar_mode(bool input_field, const std::string_view* text, std::string_view incoming_target) {
+std::string_view toolbar_mode(bool input_field, std::optional<std::string_view> text, std::string_view incoming_target) {
     if (!input_field) return READER;
     if (!text) return WRITER;
     return is_chinese_target(incoming_target) && han_ratio(*text) > 0.3 ? WRITER : READER;
@@ -61,8 +61,8 @@ void Flow::show_toolbar(std::int32_t x, std::int32_t y, bool ibeam, bool forced)
     }
 
     const std::string incoming = store_->get_string("incomingTarget", "ZH-HANS");
-    const std::string_view text_view = text ? std::string_view(*text) : std::string_view{};
-    const auto mode = toolbar_mode(input_field, text ? &text_view : nullptr, incoming);
+    const auto mode =
+        toolbar_mode(input_field, text ? std::optional<std::string_view>(*text) : std::nullopt, incoming);
 
     debug("app=" + info.exe + " editable=" + yes_no(probe.editable) +
           " uia_text_len=" + std::to_string(probe.text ? util::scalar_count(*probe.text) : 0) +
