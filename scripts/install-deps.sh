@@ -14,7 +14,7 @@ DEB_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # running and the desktop tests
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
-  dunst gnome-keyring libsecret-tools mousepad
+  dunst gnome-keyring libsecret-tools mousepad xclip
   fonts-dejavu-core fonts-noto-cjk
   # page tests
   nodejs npm chromium openssl

@@ -2,6 +2,7 @@
 // their work exists; see dispatcher.h for how a registration reads.
 #include "main/dispatcher.h"
 
+#include "flow/clipboard_ops.h"
 #include "flow/flow.h"
 #include "flow/replace.h"
 #include "flow/toolbar_action.h"
@@ -84,6 +85,13 @@ void register_flow_commands(Dispatcher& dispatcher) {
                    [](flow::Flow& flow) { return flow::undo_replace(flow); });
     dispatcher.add("phrase_insert", Runs::async_pool, uses<flow::Flow>(), args(arg<std::string>("text")),
                    [](flow::Flow& flow, std::string text) { return flow::phrase_insert(flow, text); });
+    // The popup's copy button: ordinary text left on the clipboard; a failed write is not
+    // the page's concern.
+    dispatcher.add("copy_text", Runs::sync, uses<flow::Flow>(), args(arg<std::string>("text")),
+                   [done](flow::Flow& flow, std::string text) {
+                       (void)flow.services().clipboard.copy_text(text);
+                       return done();
+                   });
 
     dispatcher.add("hotkey_status", Runs::sync, uses<hotkeys::Hotkeys>(), args(),
                    [](hotkeys::Hotkeys& hotkeys) { return Answer::ok(hotkeys.hotkey_status()); });

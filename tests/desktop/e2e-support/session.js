@@ -1,0 +1,255 @@
+'use strict';
+// The end-to-end road in the X session: the real program with the service stand-ins, the
+// applications it works on (mousepad, the GTK fixture), and the user's mouse and keyboard
+// through xdotool. Every helper is asynchronous, so the stand-ins that live in the test's
+// own process keep answering while the test waits for the desktop.
+//
+//   const road = await startRoad(t, { profile: 'e2e-x', settings: { phraseHotkey: true } });
+//   const pad = await road.mousepad('Hello world');
+//   await road.drag(pad, 10, 12, 120);
+//   await road.waitShown('toolbar');
+//   await road.pressButton('toolbar', '翻译');
+
+const { execFile, spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const { startProgram, waitFor, sleep, ROOT } = require('../support/program');
+const { startStandins } = require('../../standins/server');
+
+function fixturePath() {
+  return process.env.OV_FIXTURE || path.join(ROOT, 'build', 'testing', 'tests', 'native', 'ov_fixture');
+}
+
+function run(cmd, args, { allowFail = false } = {}) {
+  return new Promise((resolve, reject) => {
+    execFile(cmd, args, { encoding: 'utf8', timeout: 20000 }, (err, stdout, stderr) => {
+      if (err && !allowFail) reject(new Error(`${cmd} ${args.join(' ')}: ${stderr || err.message}`));
+      else resolve(stdout.replace(/\n$/, ''));
+    });
+  });
+}
+
+const xdo = (...args) => run('xdotool', args.map(String));
+
+// The client area of an X window on the screen.
+async function geometry(win) {
+  const out = await run('xwininfo', ['-id', String(win)]);
+  const value = (label) => Number((out.match(new RegExp(`${label}:\\s*(-?\\d+)`)) || [])[1]);
+  return { x: value('Absolute upper-left X'), y: value('Absolute upper-left Y'), w: value('Width'), h: value('Height') };
+}
+
+async function activate(win) {
+  await run('xdotool', ['windowactivate', '--sync', String(win)], { allowFail: true });
+  await run('xdotool', ['windowfocus', '--sync', String(win)], { allowFail: true });
+}
+
+async function focusedWindow() {
+  return run('xdotool', ['getwindowfocus'], { allowFail: true });
+}
+
+// The CLIPBOARD text as another application would paste it.
+function clipboardText() {
+  return run('xclip', ['-o', '-selection', 'clipboard'], { allowFail: true });
+}
+
+function setClipboardText(text) {
+  return new Promise((resolve, reject) => {
+    // xclip stays as the owner until someone else takes the clipboard; it ends by itself then.
+    const p = spawn('xclip', ['-i', '-selection', 'clipboard', '-loops', '0'], { stdio: ['pipe', 'ignore', 'ignore'], detached: false });
+    p.on('error', reject);
+    p.stdin.end(text, () => resolve(p));
+  });
+}
+
+// A program of the test (mousepad, the fixture), ended by its PID.
+class Helper {
+  constructor(child, dir) {
+    this.child = child;
+    this.dir = dir;
+    this.output = '';
+    child.stdout?.on('data', (d) => { this.output += d; });
+    child.stderr?.on('data', (d) => { this.output += d; });
+    this.exited = new Promise((resolve) => child.on('exit', resolve));
+  }
+
+  get pid() { return this.child.pid; }
+
+  // The visible X window of this process, found by its PID.
+  async window() {
+    if (!this.win) {
+      this.win = await waitFor(async () => {
+        const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid)], { allowFail: true });
+        const ids = out.split('\n').filter(Boolean);
+        return ids.length ? ids[ids.length - 1] : null;
+      }, { what: `a window of process ${this.pid}` });
+    }
+    return this.win;
+  }
+
+  async activate() {
+    const win = await this.window();
+    await activate(win);
+    await waitFor(async () => (await focusedWindow()) === win || (await run('xdotool', ['getactivewindow'], { allowFail: true })) === win,
+      { timeout: 5000, what: 'the window to take the focus' }).catch(() => {});
+    return win;
+  }
+
+  async stop() {
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      this.child.kill('SIGTERM');
+      const done = await Promise.race([this.exited.then(() => true), sleep(3000).then(() => false)]);
+      if (!done) { this.child.kill('SIGKILL'); await this.exited; }
+    }
+    if (this.dir) fs.rmSync(this.dir, { recursive: true, force: true });
+  }
+}
+
+// The GTK fixture (entry, text view, password entry); `field(name)` reads what it holds.
+class Fixture extends Helper {
+  constructor(child, dir) {
+    super(child, dir);
+    this.dump = path.join(dir, 'fields');
+  }
+
+  field(name) {
+    try { return fs.readFileSync(`${this.dump}.${name}`, 'utf8'); } catch { return null; }
+  }
+
+  async waitField(name, expected, what) {
+    return waitFor(() => this.field(name) === expected, { timeout: 15000, what: what || `the ${name} to hold ${JSON.stringify(expected)} (it holds ${JSON.stringify(this.field(name))})` });
+  }
+}
+
+function helperDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+async function startFixture({ entry = '', area = '', focus = 'entry', title, name, cls } = {}) {
+  const dir = helperDir('ov-e2e-fixture-');
+  const args = ['--dump', path.join(dir, 'fields'), '--entry', entry, '--area', area, '--focus', focus];
+  if (title) args.push('--title', title);
+  if (name) args.push('--name', name);
+  if (cls) args.push('--class', cls);
+  const child = spawn(fixturePath(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const f = new Fixture(child, dir);
+  await waitFor(() => f.output.includes('ready'), { what: 'the fixture to start' });
+  await f.activate();
+  // GTK settles its focus a little after the window became active.
+  await sleep(300);
+  return f;
+}
+
+// mousepad with a file holding `text`, with its own configuration folder (no restored
+// session, no D-Bus service shared with another instance).
+async function startMousepad(text) {
+  const dir = helperDir('ov-e2e-mousepad-');
+  const file = path.join(dir, 'note.txt');
+  fs.writeFileSync(file, text);
+  fs.mkdirSync(path.join(dir, 'config'));
+  const env = { ...process.env, XDG_CONFIG_HOME: path.join(dir, 'config'), XDG_DATA_HOME: path.join(dir, 'data'), XDG_CACHE_HOME: path.join(dir, 'cache') };
+  const child = spawn('mousepad', ['--disable-server', file], { stdio: ['ignore', 'pipe', 'pipe'], env });
+  const m = new Helper(child, dir);
+  m.file = file;
+  await m.activate();
+  await sleep(500);
+  return m;
+}
+
+// The screen rectangle of the first element of a page (CSS selector or a button's text).
+async function elementCenter(app, label, { selector, text }) {
+  const rect = await app.eval(label, `
+    const sel = ${JSON.stringify(selector || 'button, [data-act]')};
+    const want = ${JSON.stringify(text || null)};
+    const all = Array.from(document.querySelectorAll(sel));
+    const el = want === null ? all[0] : all.find((e) => (e.textContent || '').trim() === want || e.title === want);
+    if (!el) return null;
+    const r = el.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, dpr: window.devicePixelRatio || 1 };`);
+  if (!rect) return null;
+  const w = await app.window(label);
+  return { x: Math.round(w.x + rect.x * rect.dpr), y: Math.round(w.y + rect.y * rect.dpr) };
+}
+
+// Starts the stand-ins and the program with them, with `settings` stored before the test
+// drives anything. Everything started is ended after the test, by its own handle.
+async function startRoad(t, { profile, settings = {}, args = ['--autostart'] } = {}) {
+  const standins = await startStandins();
+  const dir = helperDir('ov-e2e-services-');
+  const servicesFile = path.join(dir, 'services.json');
+  fs.writeFileSync(servicesFile, JSON.stringify(standins.services));
+  const helpers = [];
+  let app = null;
+  t.after(async () => {
+    // What the program said, for the person looking at a failed run.
+    if (process.env.OV_E2E_VERBOSE && app) console.log(`--- ${profile} stdout ---\n${app.stdout}\n--- stderr ---\n${app.stderr}`);
+    for (const h of helpers.reverse()) await h.stop();
+    if (app) await app.stop();
+    await standins.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  });
+  app = await startProgram({ profile, args, env: { OV_TEST_SERVICES: servicesFile, OV_TEST_CA: standins.caPath } });
+  await app.waitForPages(['toolbar', 'popup', 'phrases']);
+  // Chinese interface texts, as the buttons are named in the tests.
+  const patch = { uiLang: 'zh', apiKey: 'e2e-key:fx', qwenKey: 'e2e-qwen-key', deepseekKey: 'e2e-ds-key', ...settings };
+  await app.invoke('toolbar', 'store_set', { patch });
+
+  const road = {
+    app,
+    standins,
+    async fixture(opts) { const f = await startFixture(opts); helpers.push(f); return f; },
+    async mousepad(text) { const m = await startMousepad(text); helpers.push(m); return m; },
+
+    // A press-drag-release with the left button across (x0, y) → (x1, y), in the window's
+    // client coordinates, moved in small steps as a hand would.
+    async drag(helper, x0, y, x1) {
+      const g = await geometry(await helper.window());
+      await xdo('mousemove', g.x + x0, g.y + y);
+      await sleep(50);
+      const steps = ['mousedown', '1'];
+      const n = 6;
+      for (let i = 0; i < n; i++) steps.push('mousemove_relative', '--', String(Math.round((x1 - x0) / n)), '0');
+      steps.push('mousemove', String(g.x + x1), String(g.y + y), 'mouseup', '1');
+      await xdo(...steps);
+      return { x: g.x + x1, y: g.y + y };
+    },
+
+    async window(label) { return app.window(label); },
+    // Shown means visible to the user: mapped and not parked off-screen.
+    async waitShown(label, timeout = 15000) {
+      return waitFor(async () => { const w = await app.window(label); return w && w.visible ? w : null; }, { timeout, what: `the ${label} window to show` });
+    },
+    async waitHidden(label, timeout = 15000) {
+      return waitFor(async () => { const w = await app.window(label); return w && !w.visible; }, { timeout, what: `the ${label} window to hide` });
+    },
+
+    // Presses on an element of one of our pages with the real pointer.
+    async pressOn(label, what) {
+      const p = await waitFor(() => elementCenter(app, label, what), { what: `${JSON.stringify(what)} in ${label}` });
+      await xdo('mousemove', p.x, p.y);
+      await sleep(60);
+      await xdo('click', '1');
+      return p;
+    },
+    pressButton(label, text) { return this.pressOn(label, { text }); },
+
+    // The text the popup shows as its result, once it is no longer loading.
+    async popupText(predicate, what = 'the popup result') {
+      let last = '';
+      try {
+        return await waitFor(async () => {
+          last = await app.eval('popup', 'const card = document.getElementById("ov-popup"); return card ? card.innerText : ""');
+          return predicate(last) ? last : null;
+        }, { what });
+      } catch (e) {
+        throw new Error(`${e.message}; the popup shows ${JSON.stringify(last)}`);
+      }
+    },
+
+    async screenshot(name) { return app.screenshot(`e2e-${name}`); },
+  };
+  return road;
+}
+
+module.exports = { startRoad, startFixture, startMousepad, xdo, run, geometry, activate, focusedWindow, clipboardText, setClipboardText, fixturePath, waitFor, sleep };
