@@ -9,6 +9,7 @@
 #include <string>
 
 #include "main/allow_list.h"
+#include "main/autostart.h"
 #include "main/dispatcher.h"
 #include "main/endpoints.h"
 #include "main/environment.h"
@@ -18,7 +19,9 @@
 #include "main/setup.h"
 #include "main/start.h"
 #include "main/test_profile.h"
+#include "platform/linux/autostart_xdg.h"
 #include "platform/linux/curl_http.h"
+#include "platform/linux/desktop_services_linux.h"
 #include "platform/linux/files_posix.h"
 #include "platform/linux/gtk_shell.h"
 #include "platform/linux/protector_secret_service.h"
@@ -164,6 +167,13 @@ int main(int argc, char** argv) {
     main::ThreadExecutor executor;
     main::Dispatcher dispatcher(states, executor);
     main::register_commands(dispatcher);
+    // What the start-at-login, notification, download and site commands work with.
+    auto executable = platform::linux_backend::own_executable().value_or(
+        std::filesystem::path(env.arguments.empty() ? std::string("orvanta") : env.arguments.front()));
+    states.put(std::make_shared<main::Autostart>(main::make_autostart(
+        std::make_shared<platform::linux_backend::XdgAutostart>(folders, files, executable), env)));
+    states.put<platform::DesktopServices>(std::make_shared<platform::linux_backend::LinuxDesktopServices>());
+    states.put(std::make_shared<main::EndpointTable>(config.endpoints));
 
     std::unique_ptr<platform::linux_backend::TestControl> control;
 #ifdef ORVANTA_TESTING
