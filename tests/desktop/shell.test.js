@@ -276,7 +276,7 @@ test('the tray menu reflects the store and its quit item ends the program with 0
   const tray = await app.tray();
   assert.deepEqual(tray.items.map((i) => i.id), ['toggle', 'settings', 'quit']);
   assert.equal(tray.items[0].checked, true);
-  assert.equal(tray.tooltip, 'Orvanta');
+  assert.equal(typeof tray.tooltip, 'string');  // its text is the popup page's to set
 
   await app.trayClick();
   await waitFor(async () => (await app.window('settings'))?.visible, { what: 'the settings window from a left click' });
@@ -363,6 +363,9 @@ test('set_tray_labels replaces the menu texts and the tooltip', async (t) => {
   const app = await startProgram({ profile: 'shell-labels', args: ['--autostart'] });
   t.after(() => app.stop());
   await app.waitForPages(['popup']);
+  // The popup page sends the texts of the interface language once it has read the settings;
+  // let that happen first so it does not overwrite ours.
+  await waitFor(async () => (await app.tray()).tooltip !== 'Orvanta', { timeout: 3000 }).catch(() => {});
   await app.eval('popup', `await OV_T.invoke("set_tray_labels", {labels: {toggle: "Selection toolbar", settings: "Settings…", quit: "Quit", tooltip: "Orvanta — update 0.4"}})`);
   const tray = await app.tray();
   assert.deepEqual(tray.items.map((i) => i.text), ['Selection toolbar', 'Settings…', 'Quit']);
@@ -371,4 +374,30 @@ test('set_tray_labels replaces the menu texts and the tooltip', async (t) => {
   const missing = await app.eval('popup', 'try { await OV_T.invoke("set_tray_labels", {labels: {toggle: "a", settings: "b", quit: "c"}}); return "ok"; } catch (e) { return String(e); }');
   assert.match(missing, /labels/);
   assert.equal((await app.tray()).tooltip, 'Orvanta — update 0.4');
+});
+
+test('a page\'s store_set reaches the store and its files, and store:changed reaches every window', async (t) => {
+  const app = await startProgram({ profile: 'shell-store' });
+  t.after(() => app.stop());
+  const all = [...FLOATING, 'settings'];
+  await app.waitForPages(all);
+  for (const label of all) {
+    await app.eval(label, 'window.__changed = []; await OV_T.event.listen("store:changed", (e) => window.__changed.push(e.payload))');
+  }
+  assert.equal(await app.eval('popup', 'return await OV_T.invoke("store_set", {patch: {zShellTest: "z", aShellTest: 1}})'), null);
+  for (const label of all) {
+    const got = await waitFor(() => app.eval(label, 'return window.__changed.length ? window.__changed : null'), { what: label });
+    assert.deepEqual(got, [['aShellTest', 'zShellTest']], label);
+  }
+  const read = await app.eval('toolbar', 'return await OV_T.invoke("store_get", {defaults: {zShellTest: "d", missing: 7}})');
+  assert.deepEqual(read, { missing: 7, zShellTest: 'z' });
+  const file = path.join(require('./support/program').profileFolder(app.dirs, 'shell-store'), 'settings.json');
+  assert.equal(JSON.parse(fs.readFileSync(file, 'utf8')).zShellTest, 'z');
+
+  // The tray's toggle goes through the same road, and its mark follows the store.
+  await app.trayMenu('toggle');
+  const toggled = await waitFor(() => app.eval('settings', 'return window.__changed.length > 1 ? window.__changed[1] : null'), { what: 'toggle notice' });
+  assert.deepEqual(toggled, ['toolbarEnabled']);
+  assert.equal((await app.tray()).items[0].checked, false);
+  assert.equal(await app.eval('popup', 'return (await OV_T.invoke("store_get", {defaults: {toolbarEnabled: true}})).toolbarEnabled'), false);
 });

@@ -4,10 +4,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "flow/clipboard_ops.h"
+#include "flow/flow.h"
+#include "flow/hook_channel.h"
+#include "flow/key_hook.h"
+#include "flow/mouse_hook.h"
+#include "flow/watcher.h"
 #include "main/allow_list.h"
 #include "main/autostart.h"
 #include "main/dispatcher.h"
@@ -16,18 +24,25 @@
 #include "main/identity.h"
 #include "main/page_table.h"
 #include "main/security_policy.h"
+#include "main/settings_window.h"
 #include "main/setup.h"
 #include "main/start.h"
 #include "main/test_profile.h"
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/clipboard_x11.h"
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/desktop_services_linux.h"
 #include "platform/linux/files_posix.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/linux/hotkey_steps.h"
 #include "platform/linux/protector_secret_service.h"
 #include "platform/linux/test_control.h"
 #include "platform/linux/unix_single_instance.h"
+#include "platform/linux/x11_desktop.h"
 #include "platform/linux/xdg_folders.h"
+#include "platform/linux/xi2_hooks.h"
+#include "platform/linux/xi2_input_state.h"
 
 #include <gtk/gtk.h>
 
@@ -104,6 +119,88 @@ std::string current_folder() {
     std::error_code ec;
     auto cwd = std::filesystem::current_path(ec);
     return ec ? std::string() : cwd.string();
+}
+
+// The desktop side of the program: the X11 desktop, AT-SPI, the clipboard and the input
+// hooks, with Flow and its threads. Made once by the setup and kept for the process.
+struct DesktopParts {
+    std::shared_ptr<platform::linux_backend::InputState> input =
+        std::make_shared<platform::linux_backend::InputState>();
+    std::unique_ptr<platform::linux_backend::AtspiAccessibility> accessibility;
+    std::unique_ptr<platform::linux_backend::X11Desktop> desktop;
+    std::unique_ptr<platform::linux_backend::X11Clipboard> clipboard;
+    std::unique_ptr<platform::linux_backend::Xi2Hooks> hooks;
+    std::unique_ptr<flow::ClipboardOps> clipboard_ops;
+    std::unique_ptr<flow::MouseHook> mouse_hook;
+    std::unique_ptr<flow::KeyHookState> key_hook;
+    flow::HookSender channel = std::make_shared<flow::HookChannel>();
+    std::shared_ptr<flow::Flow> flow;
+};
+
+// Starts a named thread of the program; false when it cannot be started.
+bool spawn_named(const char* name, std::function<void()> body) {
+    try {
+        std::thread thread([name, body = std::move(body)] {
+            pthread_setname_np(pthread_self(), name);
+            body();
+        });
+        thread.detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+main::SetupSteps desktop_steps(DesktopParts& parts, platform::Shell& shell) {
+    using platform::linux_backend::AtspiAccessibility;
+    main::SetupSteps steps;
+    steps.flow = [&parts, &shell](main::SetupContext& ctx) -> std::optional<std::string> {
+        auto* p = &parts;
+        p->desktop = std::make_unique<platform::linux_backend::X11Desktop>(
+            p->input, [p](std::uint32_t pid) -> std::optional<platform::Rect> {
+                return p->accessibility ? p->accessibility->focused_caret(pid) : std::nullopt;
+            });
+        p->accessibility = std::make_unique<AtspiAccessibility>(
+            [p] { return p->desktop->window_pid(p->desktop->foreground_window()); });
+        p->clipboard = std::make_unique<platform::linux_backend::X11Clipboard>();
+        p->hooks = std::make_unique<platform::linux_backend::Xi2Hooks>(p->input);
+        p->clipboard_ops = std::make_unique<flow::ClipboardOps>(*p->clipboard, *p->desktop, util::steady_clock());
+        p->mouse_hook = std::make_unique<flow::MouseHook>(*p->desktop, p->hooks.get());
+        p->key_hook = std::make_unique<flow::KeyHookState>(*p->hooks);
+
+        flow::FlowServices services{shell, *p->desktop, *p->accessibility, *p->clipboard_ops, util::steady_clock(),
+                                    p->mouse_hook.get(), {},
+                                    [&shell] { main::show_settings_window(shell, std::nullopt); }};
+        p->flow = std::make_shared<flow::Flow>(services, p->channel, ctx.store);
+        p->flow->set_store_observer(*ctx.observer);
+
+        p->mouse_hook->set_up(p->channel);
+        if (!spawn_named("ov-mouse-hook", [p] { flow::mouse_hook_thread(*p->hooks, *p->mouse_hook, std::cerr); }))
+            return "spawn hook thread";
+        flow::update_key_hook(*p->key_hook, *ctx.store, p->channel,
+                              flow::make_phrase_gate(*p->desktop, *p->accessibility, ctx.store));
+        if (!spawn_named("ov-flow", [p] { flow::watch_hook_events(p->channel, p->flow); }))
+            return "spawn flow thread";
+        ctx.platform.states.put(p->flow);
+        return std::nullopt;
+    };
+    steps.windows_created = [&parts, &shell](main::SetupContext&) {
+        if (auto popup = shell.native_id("popup")) parts.mouse_hook->set_popup_window(platform::WindowId{*popup});
+        shell.on_window_moved([&parts](const std::string& label, int x, int y) {
+            if (label == "popup") parts.flow->popup_moved(x, y);
+        });
+    };
+    steps.store_reactions = [&parts](main::SetupContext& ctx, settings::StoreObserver& observer) {
+        auto store = ctx.store;
+        observer.phrase_hotkey_changed = [&parts, store] {
+            flow::update_key_hook(*parts.key_hook, *store, parts.channel,
+                                  flow::make_phrase_gate(*parts.desktop, *parts.accessibility, store));
+        };
+    };
+    steps.hide_toolbar = [&parts](main::SetupContext&) {
+        if (parts.flow) parts.flow->hide_toolbar();
+    };
+    return steps;
 }
 
 }  // namespace
@@ -186,7 +283,9 @@ int main(int argc, char** argv) {
 #endif
 
     main::SetupPlatform setup_platform{shell, folders, files, protector, states, env};
-    main::SetupSteps steps;
+    DesktopParts desktop_parts;
+    main::SetupSteps steps = desktop_steps(desktop_parts, shell);
+    platform::linux_backend::plug_hotkey_steps(steps, shell, [&desktop_parts] { return desktop_parts.flow; });
     const int code = main::run_program(setup_platform, dispatcher, steps, [](int c) { stop(c); });
     stop(code);
 }

@@ -81,7 +81,7 @@ struct TestControl::Impl {
         } else if (op == "tray") {
             reply(true, shell.tray_state());
         } else if (op == "tray_menu") {
-            shell.choose_tray_item(request.value("id", std::string()));
+            shell.choose_tray_item(request.value("item", std::string()));
             reply(true, nullptr);
         } else if (op == "tray_click") {
             shell.click_tray_icon();

@@ -138,7 +138,7 @@ class Program {
   }
 
   tray() { return this.control.request('tray'); }
-  trayMenu(id) { return this.control.request('tray_menu', { id }); }
+  trayMenu(item) { return this.control.request('tray_menu', { item }); }
   trayClick() { return this.control.request('tray_click'); }
 
   async window(label) {
