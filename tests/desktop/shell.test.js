@@ -143,8 +143,13 @@ async function httpsFixture(t) {
   const base = `https://127.0.0.1:${server.address().port}`;
   const dirs = makeDirs();
   const services = path.join(dirs.root, 'services.json');
-  fs.writeFileSync(services, JSON.stringify({ deepseek: base }));
-  return { base, seen, dirs, env: { OV_TEST_SERVICES: services, OV_TEST_CA: ca.caPath } };
+  // A port where nobody listens, for an allowed request that cannot connect.
+  const probe = http.createServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const closed = `https://127.0.0.1:${probe.address().port}`;
+  await new Promise((resolve) => probe.close(resolve));
+  fs.writeFileSync(services, JSON.stringify({ deepseek: base, 'dashscope-cn': closed }));
+  return { base, closed, seen, dirs, env: { OV_TEST_SERVICES: services, OV_TEST_CA: ca.caPath } };
 }
 
 test('http.fetch streams, refuses URLs outside the allow-list and cancels mid-body', async (t) => {
@@ -176,6 +181,11 @@ test('http.fetch streams, refuses URLs outside the allow-list and cancels mid-bo
     const res = await OV_T.http.fetch(${JSON.stringify(fx.base + '/redirect')});
     return { status: res.status, location: res.headers.get('location') };`);
   assert.deepEqual(redirect, { status: 302, location: '/drip' }, 'redirects are not followed');
+
+  const unreachable = await app.eval('popup', `
+    try { await OV_T.http.fetch(${JSON.stringify(fx.closed + '/x')}); return 'fetched'; }
+    catch (e) { return e.name + ': ' + e.message; }`);
+  assert.match(unreachable, /^TypeError: /, 'a network failure rejects');
 
   const before = fx.seen.length;
   const refused = await app.eval('popup', `
@@ -399,5 +409,7 @@ test('a page\'s store_set reaches the store and its files, and store:changed rea
   const toggled = await waitFor(() => app.eval('settings', 'return window.__changed.length > 1 ? window.__changed[1] : null'), { what: 'toggle notice' });
   assert.deepEqual(toggled, ['toolbarEnabled']);
   assert.equal((await app.tray()).items[0].checked, false);
+  await sleep(300);
+  assert.equal(await app.eval('settings', 'return window.__changed.length'), 2, 'setting the mark does not toggle again');
   assert.equal(await app.eval('popup', 'return (await OV_T.invoke("store_get", {defaults: {toolbarEnabled: true}})).toolbarEnabled'), false);
 });
