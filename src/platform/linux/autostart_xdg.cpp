@@ -85,11 +85,19 @@ std::string autostart_entry_text(const std::filesystem::path& executable) {
     return text;
 }
 
+std::filesystem::path executable_from_link(std::string target) {
+    // After an upgrade replaced the running file the kernel adds this mark; the entry must
+    // name the new file at the same place.
+    constexpr std::string_view replaced = " (deleted)";
+    if (target.ends_with(replaced)) target.resize(target.size() - replaced.size());
+    return target;
+}
+
 std::optional<std::filesystem::path> own_executable() {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || path.empty()) return std::nullopt;
-    return path;
+    return executable_from_link(path.string());
 }
 
 XdgAutostart::XdgAutostart(const Folders& folders, Files& files, std::filesystem::path executable)

@@ -28,6 +28,9 @@ std::string autostart_exec(const std::filesystem::path& executable);
 // The whole entry file for `executable`.
 std::string autostart_entry_text(const std::filesystem::path& executable);
 
+// The executable named by the target of /proc/self/exe, without the kernel's " (deleted)".
+std::filesystem::path executable_from_link(std::string target);
+
 // This process's executable, as the kernel names it (/proc/self/exe); nothing when unknown.
 std::optional<std::filesystem::path> own_executable();
 

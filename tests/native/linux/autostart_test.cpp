@@ -204,5 +204,10 @@ TEST(OwnExecutable, IsThisTestProgram) {
     EXPECT_EQ(path->filename(), "linux_tests");
 }
 
+TEST(OwnExecutable, ReplacedFileStillNamesItsPlace) {
+    EXPECT_EQ(executable_from_link("/usr/bin/orvanta (deleted)"), "/usr/bin/orvanta");
+    EXPECT_EQ(executable_from_link("/opt/my (deleted) tools/orvanta"), "/opt/my (deleted) tools/orvanta");
+}
+
 }  // namespace
 }  // namespace orvanta::platform::linux_backend
