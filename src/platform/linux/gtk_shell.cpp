@@ -343,8 +343,16 @@ struct GtkShell::Impl {
         post([gone] { g_object_unref(gone->ucm); });
     }
 
-    void on_configure(View* v, int x, int y) {
+    void on_configure(View* v, int, int) {
         if (v->parked) return;  // the parking place is not a position of the user's
+        // The event's own position is relative to a window manager's frame; the root origin
+        // is where the window is on the screen. Callers get physical pixels.
+        GdkWindow* gw = gtk_widget_get_window(v->window);
+        if (!gw) return;
+        int x = 0, y = 0;
+        gdk_window_get_root_origin(gw, &x, &y);
+        x *= scale(v);
+        y *= scale(v);
         if (v->last_position && v->last_position->first == x && v->last_position->second == y) return;
         v->last_position = std::make_pair(x, y);
         if (moved_handler && gtk_widget_get_mapped(v->window)) moved_handler(v->label, x, y);
