@@ -322,6 +322,11 @@ test('overlays show without taking the focus; interactive ones and the picker ta
     input.focus();
     return document.activeElement === input && document.hasFocus();`);
   assert.equal(typed, true);
+  // Hidden while still interactive, it leaves the screen all the same, and comes back where asked.
+  await app.windowOp('popup', 'hide');
+  await waitFor(async () => { const w = await app.window('popup'); return !w.visible && w.x < -10000; }, { what: 'the parked interactive popup' });
+  await app.windowOp('popup', 'show_no_activate', { x: 320, y: 300, w: 372, h: 200 });
+  await waitFor(async () => { const w = await app.window('popup'); return w.visible && w.x === 320 && w.y === 300; }, { what: 'the popup back' });
   await app.windowOp('popup', 'set_interactive', { on: false });
   await app.windowOp('popup', 'hide');
   await app.windowOp('toolbar', 'hide');

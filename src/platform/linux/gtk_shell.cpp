@@ -378,6 +378,8 @@ struct GtkShell::Impl {
     int scale(View* v) const { return std::max(1, gtk_widget_get_scale_factor(v->window)); }
 
     void park(View* v) {
+        // Only an unmanaged window keeps its place off-screen.
+        if (v->spec.kind == WindowKind::Overlay && v->interactive) set_managed(v, false);
         v->parked = true;
         v->last_position.reset();
         cairo_region_t* empty = cairo_region_create();
@@ -391,6 +393,7 @@ struct GtkShell::Impl {
         if (!v->parked) return;
         v->parked = false;
         gtk_widget_input_shape_combine_region(v->window, nullptr);
+        if (v->spec.kind == WindowKind::Overlay && v->interactive) set_managed(v, true);
     }
 
     void place(View* v, Bounds b) {
