@@ -418,3 +418,26 @@ test('a page\'s store_set reaches the store and its files, and store:changed rea
   assert.equal(await app.eval('settings', 'return window.__changed.length'), 2, 'setting the mark does not toggle again');
   assert.equal(await app.eval('popup', 'return (await OV_T.invoke("store_get", {defaults: {toolbarEnabled: true}})).toolbarEnabled'), false);
 });
+
+test('a start that cannot be built stops with its message and creates nothing', async (t) => {
+  const cases = [
+    { name: 'no display', env: { DISPLAY: ':999' }, pattern: /^Orvanta 启动失败: / },
+    { name: 'services override that is not loopback', services: { deepl: 'https://api.deepl.com' }, pattern: /^Orvanta 启动失败: / },
+  ];
+  for (const c of cases) {
+    const dirs = makeDirs();
+    const env = { ...c.env };
+    if (c.services) {
+      const file = path.join(dirs.root, 'services.json');
+      fs.writeFileSync(file, JSON.stringify(c.services));
+      env.OV_TEST_SERVICES = file;
+    }
+    const app = await startProgram({ profile: 'shell-fail', env, dirs, control: false });
+    t.after(() => app.stop());
+    const { code } = await app.exited;
+    assert.notEqual(code, 0, c.name);
+    assert.match(app.stderr.trim(), c.pattern, c.name);
+    const profile = path.join(dirs.tmp, 'orvanta-test-profiles', 'shell-fail');
+    assert.equal(fs.existsSync(path.join(profile, 'settings.json')), false, `${c.name}: nothing written`);
+  }
+});
