@@ -955,6 +955,10 @@ nlohmann::json GtkShell::tray_state() const {
     return out;
 }
 
+void GtkShell::request_close(const std::string& label) {
+    if (View* v = impl_->find(label)) gtk_window_close(GTK_WINDOW(v->window));
+}
+
 void GtkShell::load_unchecked(const std::string& label, const std::string& uri) {
     if (View* v = impl_->find(label)) {
         v->unchecked_uri = uri;

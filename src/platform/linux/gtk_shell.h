@@ -85,6 +85,8 @@ public:
     void choose_tray_item(const std::string& id);
     void click_tray_icon();  // as a left click released on the icon
     nlohmann::json tray_state() const;
+    // Asks the window to close, as the window manager's close button does.
+    void request_close(const std::string& label);
     // Loads any address in the window, past the navigation rule (to test the sender check).
     void load_unchecked(const std::string& label, const std::string& uri);
     // Delivers a page call as if `label`'s page had made it.

@@ -102,6 +102,7 @@ struct TestControl::Impl {
             else if (action == "resize") shell.resize(label, b.w, b.h);
             else if (action == "set_interactive") shell.set_interactive(label, request.value("on", false));
             else if (action == "set_title") shell.set_title(label, request.value("title", std::string()));
+            else if (action == "close") shell.request_close(label);
             else { reply(false, "unknown window action " + action); return; }
             reply(true, nullptr);
         } else if (op == "emit") {

@@ -129,7 +129,7 @@ class Program {
 
   // A window operation of the shell: action is show_no_activate, show_focused,
   // show_focused_at, hide, move, resize (x, y, w, h in physical pixels), set_interactive
-  // (on) or set_title (title).
+  // (on), set_title (title) or close (the window manager's close request).
   windowOp(label, action, fields = {}) { return this.control.request('window', { window: label, action, ...fields }); }
 
   // A native event to one window, or to every window when label is null.
