@@ -9,7 +9,8 @@ pkg_check_modules(OV_LINUX REQUIRED IMPORTED_TARGET
   libcurl openssl)
 
 file(GLOB linux_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/platform/linux/*.cpp")
-list(REMOVE_ITEM linux_sources "${PROJECT_SOURCE_DIR}/src/platform/linux/main.cpp")
+list(REMOVE_ITEM linux_sources "${PROJECT_SOURCE_DIR}/src/platform/linux/main.cpp"
+  "${PROJECT_SOURCE_DIR}/src/platform/linux/atspi_helper_main.cpp")
 if(NOT linux_sources)
   set(linux_sources "${CMAKE_CURRENT_BINARY_DIR}/empty/linux.cpp")
   file(WRITE "${linux_sources}" "// the linux backend has no sources yet\n")
@@ -20,6 +21,12 @@ target_link_libraries(orvanta_linux PUBLIC orvanta_main PkgConfig::OV_LINUX)
 if(EXISTS "${PROJECT_SOURCE_DIR}/src/platform/linux/main.cpp")
   add_executable(orvanta "${PROJECT_SOURCE_DIR}/src/platform/linux/main.cpp")
   target_link_libraries(orvanta PRIVATE orvanta_linux)
+endif()
+
+# The AT-SPI helper process that orvanta starts from its own folder.
+if(EXISTS "${PROJECT_SOURCE_DIR}/src/platform/linux/atspi_helper_main.cpp")
+  add_executable(orvanta-atspi-helper "${PROJECT_SOURCE_DIR}/src/platform/linux/atspi_helper_main.cpp")
+  target_link_libraries(orvanta-atspi-helper PRIVATE orvanta_linux)
 endif()
 
 # The shell's page API script (src/platform/linux/page_api.js), embedded as a string.

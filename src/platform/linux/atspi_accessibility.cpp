@@ -1,77 +1,70 @@
 #include "platform/linux/atspi_accessibility.h"
 
-#include <atspi/atspi.h>
-#include <gio/gio.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <future>
-#include <string>
-#include <vector>
+#include <map>
+#include <mutex>
+#include <thread>
 
-#include "util/unicode.h"
+#include <nlohmann/json.hpp>
+
+#include "platform/linux/atspi_client.h"
+#include "platform/linux/atspi_protocol.h"
+
+extern char** environ;
 
 namespace orvanta::platform::linux_backend {
 
+using nlohmann::json;
+namespace proto = atspi_protocol;
+
 namespace {
 
-// How long a question may take, on the bus and for the caller.
-constexpr int DEADLINE_MS = 1000;
-
-// A GObject reference that is released on the worker thread.
-template <class T>
-struct GRef {
-    T* p = nullptr;
-    GRef() = default;
-    explicit GRef(T* adopt) : p(adopt) {}
-    GRef(const GRef&) = delete;
-    GRef& operator=(const GRef&) = delete;
-    GRef(GRef&& o) noexcept : p(o.p) { o.p = nullptr; }
-    GRef& operator=(GRef&& o) noexcept {
-        std::swap(p, o.p);
-        return *this;
-    }
-    ~GRef() {
-        if (p) g_object_unref(p);
-    }
-    explicit operator bool() const { return p != nullptr; }
-};
-
-void clear(GError*& e) {
-    if (e) g_error_free(e);
-    e = nullptr;
-}
-
-bool has_state(AtspiAccessible* a, AtspiStateType s) {
-    GRef<AtspiStateSet> set(atspi_accessible_get_state_set(a));
-    return set && atspi_state_set_contains(set.p, s);
-}
-
-std::string cut_units(const char* text, std::size_t max_units) {
-    std::string out;
-    std::string_view rest = text ? text : "";
-    std::size_t units = 0;
-    while (!rest.empty()) {
-        const auto d = util::decode_utf8(rest);
-        const std::size_t n = d.scalar > 0xFFFF ? 2 : 1;
-        if (units + n > max_units) break;
-        units += n;
-        util::append_utf8(out, d.scalar);
-        rest.remove_prefix(d.length);
-    }
-    return out;
-}
+// What a caller waits for one answer: the bus deadline and a margin.
+constexpr int ANSWER_MS = 1200;
 
 }  // namespace
 
-// Runs every libatspi call on one thread.
-class AtspiWorker : public std::enable_shared_from_this<AtspiWorker> {
+class AtspiChannel {
 public:
-    AtspiWorker() {
+    virtual ~AtspiChannel() = default;
+    virtual bool ready() = 0;
+    virtual bool remote() const = 0;
+    virtual std::optional<FocusedFacts> facts(std::uint32_t pid) = 0;
+    struct Selection {
+        bool password = false;
+        int ranges = 0;
+        int start = 0, end = 0;
+        bool had_selection = false;
+        std::uint64_t handle = 0;
+    };
+    virtual std::optional<Selection> selection(std::uint32_t pid) = 0;
+    virtual std::optional<std::string> range_text(std::uint64_t handle, int start, int end) = 0;
+    virtual bool range_select(std::uint64_t handle, int start, int end, bool had_selection) = 0;
+    virtual void release(std::uint64_t handle) = 0;
+    virtual std::optional<Rect> caret(std::uint32_t pid) = 0;
+};
+
+namespace {
+
+// The in-process worker: every libatspi call on one thread of ours.
+class WorkerChannel final : public AtspiChannel {
+public:
+    WorkerChannel() {
         thread_ = std::thread([this] { main(); });
     }
-    ~AtspiWorker() {
+    ~WorkerChannel() override {
         {
             std::lock_guard l(mutex_);
             stop_ = true;
@@ -79,30 +72,65 @@ public:
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
     }
-
-    bool ready() {
+    bool ready() override {
         std::unique_lock l(mutex_);
         started_.wait(l, [this] { return initialised_.has_value(); });
         return *initialised_;
     }
+    bool remote() const override { return false; }
 
-    // Runs the task on the worker; false when it did not finish within the deadline.
-    bool run(std::function<void()> task, int timeout_ms = DEADLINE_MS + 200) {
-        if (std::this_thread::get_id() == thread_.get_id()) {
-            task();
-            return true;
+    std::optional<FocusedFacts> facts(std::uint32_t pid) override {
+        auto out = std::make_shared<std::optional<FocusedFacts>>();
+        if (!run([out, pid] { *out = atspi_client::focused_facts(pid); })) return std::nullopt;
+        return *out;
+    }
+    std::optional<Selection> selection(std::uint32_t pid) override {
+        auto out = std::make_shared<std::optional<atspi_client::Selection>>();
+        if (!run([out, pid] { *out = atspi_client::focused_selection(pid); })) {
+            // Late answers give their reference back on the worker.
+            post([out] {
+                if (*out) atspi_client::release((*out)->text);
+            });
+            return std::nullopt;
         }
+        if (!*out) return std::nullopt;
+        const auto& s = **out;
+        return Selection{s.password, s.ranges, s.start, s.end, s.had_selection,
+                         reinterpret_cast<std::uintptr_t>(s.text)};
+    }
+    std::optional<std::string> range_text(std::uint64_t handle, int start, int end) override {
+        auto out = std::make_shared<std::optional<std::string>>();
+        if (!run([out, handle, start, end] { *out = atspi_client::range_text(to_text(handle), start, end); }))
+            return std::nullopt;
+        return *out;
+    }
+    bool range_select(std::uint64_t handle, int start, int end, bool had) override {
+        auto ok = std::make_shared<bool>(false);
+        if (!run([ok, handle, start, end, had] { *ok = atspi_client::range_select(to_text(handle), start, end, had); }))
+            return false;
+        return *ok;
+    }
+    void release(std::uint64_t handle) override {
+        post([handle] { atspi_client::release(to_text(handle)); });
+    }
+    std::optional<Rect> caret(std::uint32_t pid) override {
+        auto out = std::make_shared<std::optional<Rect>>();
+        if (!run([out, pid] { *out = atspi_client::focused_caret(pid); })) return std::nullopt;
+        return *out;
+    }
+
+private:
+    static void* to_text(std::uint64_t handle) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle)); }
+
+    bool run(std::function<void()> task) {
+        if (!ready()) return false;
         auto done = std::make_shared<std::promise<void>>();
         auto future = done->get_future();
-        {
-            std::lock_guard l(mutex_);
-            tasks_.push_back([task = std::move(task), done] {
-                task();
-                done->set_value();
-            });
-        }
-        wake_.notify_one();
-        return future.wait_for(std::chrono::milliseconds(timeout_ms)) == std::future_status::ready;
+        post([task = std::move(task), done] {
+            task();
+            done->set_value();
+        });
+        return future.wait_for(std::chrono::milliseconds(ANSWER_MS)) == std::future_status::ready;
     }
     void post(std::function<void()> task) {
         {
@@ -111,12 +139,9 @@ public:
         }
         wake_.notify_one();
     }
-
-private:
     void main() {
         pthread_setname_np(pthread_self(), "ov-atspi");
-        bool ok = AtspiAccessibility::bus_reachable() && atspi_init() >= 0;
-        if (ok) atspi_set_timeout(DEADLINE_MS, DEADLINE_MS);
+        const bool ok = atspi_client::init();
         {
             std::lock_guard l(mutex_);
             initialised_ = ok;
@@ -143,281 +168,254 @@ private:
     std::thread thread_;
 };
 
-namespace {
-
-// The deepest focused descendant of one application, walking only what is showing.
-void find_focused(AtspiAccessible* node, int depth, int& budget, GRef<AtspiAccessible>& best, int& best_depth) {
-    if (budget-- <= 0 || depth > 40) return;
-    GError* err = nullptr;
-    const int n = atspi_accessible_get_child_count(node, &err);
-    clear(err);
-    if (n <= 0 || n > 2000) return;
-    for (int i = 0; i < n && budget > 0; ++i) {
-        GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &err));
-        clear(err);
-        if (!child) continue;
-        GRef<AtspiStateSet> states(atspi_accessible_get_state_set(child.p));
-        if (!states) continue;
-        if (atspi_state_set_contains(states.p, ATSPI_STATE_FOCUSED) && depth + 1 > best_depth) {
-            best = GRef<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(child.p)));
-            best_depth = depth + 1;
-        }
-        if (!atspi_state_set_contains(states.p, ATSPI_STATE_SHOWING) &&
-            !atspi_state_set_contains(states.p, ATSPI_STATE_FOCUSED))
-            continue;
-        find_focused(child.p, depth + 1, budget, best, best_depth);
-    }
-}
-
-GRef<AtspiAccessible> focused_element(std::uint32_t pid) {
-    GRef<AtspiAccessible> best;
-    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) return best;
-    GError* err = nullptr;
-    const int apps = atspi_accessible_get_child_count(desktop.p, &err);
-    clear(err);
-    const auto self = static_cast<std::uint32_t>(getpid());
-    for (int i = 0; i < apps; ++i) {
-        GRef<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.p, i, &err));
-        clear(err);
-        if (!app) continue;
-        const auto app_pid = static_cast<std::uint32_t>(atspi_accessible_get_process_id(app.p, &err));
-        clear(err);
-        // Our own windows answer on our main thread; they are never the target here.
-        if (app_pid == self || (pid != 0 && app_pid != pid)) continue;
-        int budget = 20000, depth = 0;
-        find_focused(app.p, 0, budget, best, depth);
-        if (best) break;
-    }
-    return best;
-}
-
-FocusedFacts facts_of(AtspiAccessible* a) {
-    FocusedFacts f;
-    GError* err = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(a, &err);
-    clear(err);
-    if (role == ATSPI_ROLE_PASSWORD_TEXT) {
-        f.password = true;
-        return f;
-    }
-    switch (role) {
-        case ATSPI_ROLE_ENTRY:
-        case ATSPI_ROLE_SPIN_BUTTON:
-            f.control_type = control_type::edit;
-            break;
-        case ATSPI_ROLE_TEXT:
-            // GTK reports entries as single-line text.
-            f.control_type = has_state(a, ATSPI_STATE_SINGLE_LINE) ? control_type::edit : control_type::document;
-            break;
-        case ATSPI_ROLE_DOCUMENT_TEXT:
-        case ATSPI_ROLE_DOCUMENT_FRAME:
-        case ATSPI_ROLE_DOCUMENT_WEB:
-        case ATSPI_ROLE_PARAGRAPH:
-        case ATSPI_ROLE_TERMINAL:
-            f.control_type = control_type::document;
-            break;
-        case ATSPI_ROLE_LABEL:
-        case ATSPI_ROLE_STATIC:
-            f.control_type = control_type::text;
-            break;
-        default:
-            break;
-    }
-    const bool editable = has_state(a, ATSPI_STATE_EDITABLE);
-    GRef<AtspiText> text(atspi_accessible_get_text_iface(a));
-    f.value = editable ? ValueState::writable : (text ? ValueState::read_only : ValueState::absent);
-    if (!text) return f;
-    std::vector<std::string> ranges;
-    const int n = atspi_text_get_n_selections(text.p, &err);
-    clear(err);
-    for (int i = 0; i < n; ++i) {
-        AtspiRange* r = atspi_text_get_selection(text.p, i, &err);
-        clear(err);
-        if (!r) continue;
-        gchar* s = atspi_text_get_text(text.p, r->start_offset, r->end_offset, &err);
-        clear(err);
-        if (s) ranges.push_back(cut_units(s, max_range_text_units));
-        g_free(s);
-        g_free(r);
-    }
-    if (n <= 0) ranges.emplace_back();  // a caret without selection
-    f.selection = std::move(ranges);
-    return f;
-}
-
-class FocusedRange final : public TextRange {
+// The helper process, asked over a socket pair, one question at a time.
+class HelperChannel final : public AtspiChannel {
 public:
-    FocusedRange(std::shared_ptr<AtspiWorker> worker, AtspiText* text, int start, int end, bool selection)
-        : worker_(std::move(worker)), text_(text), start_(start), end_(end), selection_(selection) {}
-    ~FocusedRange() override {
-        AtspiText* t = text_;
-        worker_->post([t] { g_object_unref(t); });
+    // Starts the helper; check started().
+    explicit HelperChannel(const std::string& program) {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);  // the helper's end becomes its fd 3
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--fd"), const_cast<char*>("3"),
+                        nullptr};
+        const int rc = posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&fa);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            pid_ = -1;
+            return;
+        }
+        fd_ = fds[0];
     }
-    std::optional<bool> is_caret() override { return start_ == end_; }
-    bool move_start_back(std::size_t characters) override {
-        // AT-SPI offsets count characters (Unicode scalar values), as the caller does.
-        const std::size_t back = std::min<std::size_t>(characters, static_cast<std::size_t>(start_));
-        start_ -= static_cast<int>(back);
-        return true;
+    ~HelperChannel() override {
+        if (fd_ >= 0) close(fd_);  // the helper ends when its socket closes
+        if (pid_ > 0) {
+            for (int i = 0; i < 50 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
+        }
     }
-    std::optional<std::string> text() override {
-        std::optional<std::string> out;
-        worker_->run([&] {
-            GError* err = nullptr;
-            gchar* s = atspi_text_get_text(text_, start_, end_, &err);
-            if (!err && s) out = util::to_valid_utf8(s);
-            clear(err);
-            g_free(s);
-        });
-        return out;
+    bool started() const { return fd_ >= 0; }
+    bool remote() const override { return true; }
+
+    bool ready() override {
+        std::lock_guard l(mutex_);
+        if (!ready_) {
+            const auto answer = ask_locked({{"op", "ready"}}, 3000);
+            ready_ = answer && answer->value("ok", false);
+        }
+        return *ready_;
     }
-    bool select() override {
-        bool ok = false;
-        worker_->run([&] {
-            GError* err = nullptr;
-            ok = selection_ ? atspi_text_set_selection(text_, 0, start_, end_, &err)
-                            : atspi_text_add_selection(text_, start_, end_, &err);
-            if (err) ok = false;
-            clear(err);
-        });
-        return ok;
+    std::optional<FocusedFacts> facts(std::uint32_t pid) override {
+        const auto a = ask({{"op", "facts"}, {"pid", pid}});
+        if (!a || !a->contains("facts")) return std::nullopt;
+        return proto::facts_from_json((*a)["facts"]);
+    }
+    std::optional<Selection> selection(std::uint32_t pid) override {
+        const auto a = ask({{"op", "selection"}, {"pid", pid}});
+        if (!a || !a->value("present", false)) return std::nullopt;
+        return Selection{a->value("password", false), a->value("ranges", 0), a->value("start", 0), a->value("end", 0),
+                         a->value("had_selection", false), a->value("handle", std::uint64_t{0})};
+    }
+    std::optional<std::string> range_text(std::uint64_t handle, int start, int end) override {
+        const auto a = ask({{"op", "text"}, {"handle", handle}, {"start", start}, {"end", end}});
+        if (!a || !a->contains("text") || !(*a)["text"].is_string()) return std::nullopt;
+        return (*a)["text"].get<std::string>();
+    }
+    bool range_select(std::uint64_t handle, int start, int end, bool had) override {
+        const auto a = ask({{"op", "select"}, {"handle", handle}, {"start", start}, {"end", end}, {"had", had}});
+        return a && a->value("ok", false);
+    }
+    void release(std::uint64_t handle) override { ask({{"op", "release"}, {"handle", handle}}); }
+    std::optional<Rect> caret(std::uint32_t pid) override {
+        const auto a = ask({{"op", "caret"}, {"pid", pid}});
+        if (!a || !a->contains("rect")) return std::nullopt;
+        return proto::rect_from_json((*a)["rect"]);
     }
 
 private:
-    std::shared_ptr<AtspiWorker> worker_;
-    AtspiText* text_;
+    std::optional<json> ask(json question) {
+        if (!ready()) return std::nullopt;
+        std::lock_guard l(mutex_);
+        return ask_locked(std::move(question), ANSWER_MS);
+    }
+
+    std::optional<json> ask_locked(json question, int timeout_ms) {
+        if (fd_ < 0) return std::nullopt;
+        const std::uint64_t id = ++next_id_;
+        question["id"] = id;
+        const std::string line = question.dump() + "\n";
+        std::size_t sent = 0;
+        while (sent < line.size()) {
+            const ssize_t n = send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return std::nullopt;
+            sent += static_cast<std::size_t>(n);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (true) {
+            // Answers of questions that timed out earlier are skipped by their id.
+            for (auto nl = buffer_.find('\n'); nl != std::string::npos; nl = buffer_.find('\n')) {
+                json answer = json::parse(buffer_.substr(0, nl), nullptr, false);
+                buffer_.erase(0, nl + 1);
+                if (answer.is_object() && answer.value("id", std::uint64_t{0}) == id) return answer;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[65536];
+            const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    pid_t pid_ = -1;
+    std::optional<bool> ready_;
+    std::uint64_t next_id_ = 0;
+    std::string buffer_;
+};
+
+std::string helper_program(std::string given) {
+    if (!given.empty()) return given;
+    if (const char* env = std::getenv("OV_ATSPI_HELPER"); env && *env) return env;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const auto candidate = self.parent_path() / "orvanta-atspi-helper";
+    return std::filesystem::exists(candidate, ec) ? candidate.string() : std::string();
+}
+
+// One range of the focused element's selection, asked through the channel.
+class FocusedRange final : public TextRange {
+public:
+    FocusedRange(std::shared_ptr<AtspiChannel> channel, const AtspiChannel::Selection& s)
+        : channel_(std::move(channel)), handle_(s.handle), start_(s.start), end_(s.end), had_(s.had_selection) {}
+    ~FocusedRange() override { channel_->release(handle_); }
+    std::optional<bool> is_caret() override { return start_ == end_; }
+    bool move_start_back(std::size_t characters) override {
+        // AT-SPI offsets count characters (Unicode scalar values), as the caller does.
+        const std::size_t back = std::min<std::size_t>(characters, static_cast<std::size_t>(std::max(start_, 0)));
+        start_ -= static_cast<int>(back);
+        return true;
+    }
+    std::optional<std::string> text() override { return channel_->range_text(handle_, start_, end_); }
+    bool select() override { return channel_->range_select(handle_, start_, end_, had_); }
+
+private:
+    std::shared_ptr<AtspiChannel> channel_;
+    std::uint64_t handle_;
     int start_, end_;
-    bool selection_;
+    bool had_;
 };
 
 }  // namespace
 
-bool AtspiAccessibility::bus_reachable() {
-    const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const char* direct = std::getenv("AT_SPI_BUS_ADDRESS");
-    if (direct && *direct) return true;
-    if (!session || !*session) return false;
-    GError* err = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
-    if (!bus) {
-        clear(err);
-        return false;
+AtspiAccessibility::AtspiAccessibility(std::function<std::uint32_t()> foreground_pid, std::string helper)
+    : foreground_pid_(std::move(foreground_pid)) {
+    const std::string program = helper_program(std::move(helper));
+    if (!program.empty()) {
+        auto remote = std::make_shared<HelperChannel>(program);
+        if (remote->started()) channel_ = remote;
     }
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                                  nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, DEADLINE_MS,
-                                                  nullptr, &err);
-    const bool ok = reply != nullptr;
-    if (reply) g_variant_unref(reply);
-    clear(err);
-    g_object_unref(bus);
-    return ok;
+    if (!channel_) channel_ = std::make_shared<WorkerChannel>();
 }
-
-AtspiAccessibility::AtspiAccessibility(std::function<std::uint32_t()> foreground_pid)
-    : worker_(std::make_shared<AtspiWorker>()), foreground_pid_(std::move(foreground_pid)) {}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
-bool AtspiAccessibility::has_client() { return worker_->ready(); }
+bool AtspiAccessibility::has_client() { return channel_->ready(); }
+bool AtspiAccessibility::uses_helper() const { return channel_->remote(); }
 
 std::optional<FocusedFacts> AtspiAccessibility::focused_facts() {
     if (!has_client()) return std::nullopt;
-    const std::uint32_t pid = foreground_pid_ ? foreground_pid_() : 0;
-    auto out = std::make_shared<std::optional<FocusedFacts>>();
-    if (!worker_->run([out, pid] {
-            GRef<AtspiAccessible> a = focused_element(pid);
-            if (a) *out = facts_of(a.p);
-        }))
-        return std::nullopt;
-    return *out;
+    return channel_->facts(foreground_pid_ ? foreground_pid_() : 0);
 }
 
 std::optional<FocusedSelection> AtspiAccessibility::focused_selection() {
     if (!has_client()) return std::nullopt;
-    const std::uint32_t pid = foreground_pid_ ? foreground_pid_() : 0;
-    struct Found {
-        bool present = false;
-        bool password = false;
-        int ranges = 0;
-        AtspiText* text = nullptr;
-        int start = 0, end = 0;
-    };
-    auto found = std::make_shared<Found>();
-    const bool in_time = worker_->run([found, pid] {
-        GRef<AtspiAccessible> a = focused_element(pid);
-        if (!a) return;
-        GError* err = nullptr;
-        found->password = atspi_accessible_get_role(a.p, &err) == ATSPI_ROLE_PASSWORD_TEXT;
-        clear(err);
-        AtspiText* text = atspi_accessible_get_text_iface(a.p);
-        if (!text) return;
-        found->present = true;
-        const int n = atspi_text_get_n_selections(text, &err);
-        clear(err);
-        if (n > 0) {
-            AtspiRange* r = atspi_text_get_selection(text, 0, &err);
-            clear(err);
-            if (r) {
-                found->start = r->start_offset;
-                found->end = r->end_offset;
-                g_free(r);
-            }
-            found->ranges = n;
-        } else {
-            found->start = found->end = atspi_text_get_caret_offset(text, &err);
-            clear(err);
-            found->ranges = 1;  // a caret is one empty range
-        }
-        found->text = text;
-    });
-    if (!in_time) {
-        // The worker may still fill `found`; its reference is dropped there later.
-        worker_->post([found] {
-            if (found->text) g_object_unref(found->text);
-            found->text = nullptr;
-        });
-        return std::nullopt;
-    }
-    if (!found->present) return std::nullopt;
-    FocusedSelection s;
-    s.password = found->password;
-    s.range_count = static_cast<std::size_t>(found->ranges);
-    s.first = std::make_unique<FocusedRange>(worker_, found->text, found->start, found->end, found->ranges > 0 &&
-                                                                                              found->start != found->end);
-    found->text = nullptr;
-    return s;
+    const auto s = channel_->selection(foreground_pid_ ? foreground_pid_() : 0);
+    if (!s) return std::nullopt;
+    FocusedSelection out;
+    out.password = s->password;
+    out.range_count = static_cast<std::size_t>(std::max(s->ranges, 0));
+    out.first = std::make_unique<FocusedRange>(channel_, *s);
+    return out;
 }
 
 std::optional<Rect> AtspiAccessibility::focused_caret(std::uint32_t pid) {
     if (!has_client()) return std::nullopt;
-    auto out = std::make_shared<std::optional<Rect>>();
-    if (!worker_->run([out, pid] {
-            GRef<AtspiAccessible> a = focused_element(pid);
-            if (!a) return;
-            GRef<AtspiText> text(atspi_accessible_get_text_iface(a.p));
-            if (!text) return;
-            GError* err = nullptr;
-            const int offset = atspi_text_get_caret_offset(text.p, &err);
-            clear(err);
-            if (offset < 0) return;
-            AtspiRect* r = atspi_text_get_character_extents(text.p, offset, ATSPI_COORD_TYPE_SCREEN, &err);
-            clear(err);
-            if (r && r->width <= 0 && r->height <= 0 && offset > 0) {
-                // At the end of the text there is no character: take the one before, right edge.
-                g_free(r);
-                r = atspi_text_get_character_extents(text.p, offset - 1, ATSPI_COORD_TYPE_SCREEN, &err);
-                clear(err);
-                if (r) {
-                    r->x += r->width;
-                    r->width = 0;
+    return channel_->caret(pid);
+}
+
+int run_atspi_helper(int fd) {
+    const bool ok = atspi_client::init();
+    std::map<std::uint64_t, void*> texts;
+    std::uint64_t next_handle = 0;
+    std::string buffer;
+    char chunk[4096];
+    while (true) {
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;  // orvanta has gone
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        for (auto nl = buffer.find('\n'); nl != std::string::npos; nl = buffer.find('\n')) {
+            const json q = json::parse(buffer.substr(0, nl), nullptr, false);
+            buffer.erase(0, nl + 1);
+            if (!q.is_object()) continue;
+            json a = {{"id", q.value("id", std::uint64_t{0})}};
+            const std::string op = q.value("op", "");
+            const auto pid = q.value("pid", std::uint32_t{0});
+            if (op == "ready") {
+                a["ok"] = ok;
+            } else if (!ok) {
+                // Without a bus every question has no answer.
+            } else if (op == "facts") {
+                if (auto f = atspi_client::focused_facts(pid)) a["facts"] = proto::facts_to_json(*f);
+            } else if (op == "selection") {
+                if (auto s = atspi_client::focused_selection(pid)) {
+                    const std::uint64_t h = ++next_handle;
+                    texts[h] = s->text;
+                    a.update({{"present", true}, {"password", s->password}, {"ranges", s->ranges}, {"start", s->start},
+                              {"end", s->end}, {"had_selection", s->had_selection}, {"handle", h}});
                 }
+            } else if (op == "text" || op == "select") {
+                const auto it = texts.find(q.value("handle", std::uint64_t{0}));
+                if (it != texts.end()) {
+                    const int start = q.value("start", 0), end = q.value("end", 0);
+                    if (op == "text") {
+                        if (auto t = atspi_client::range_text(it->second, start, end)) a["text"] = *t;
+                    } else {
+                        a["ok"] = atspi_client::range_select(it->second, start, end, q.value("had", false));
+                    }
+                }
+            } else if (op == "release") {
+                const auto it = texts.find(q.value("handle", std::uint64_t{0}));
+                if (it != texts.end()) {
+                    atspi_client::release(it->second);
+                    texts.erase(it);
+                }
+            } else if (op == "caret") {
+                if (auto r = atspi_client::focused_caret(pid)) a["rect"] = proto::rect_to_json(*r);
             }
-            if (r && r->height > 0) *out = Rect{r->x, r->y, r->width, r->height};
-            g_free(r);
-        }))
-        return std::nullopt;
-    return *out;
+            const std::string line = a.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+            std::size_t sent = 0;
+            while (sent < line.size()) {
+                const ssize_t w = send(fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+                if (w <= 0) return 0;
+                sent += static_cast<std::size_t>(w);
+            }
+        }
+    }
+    for (auto& [h, t] : texts) atspi_client::release(t);
+    return 0;
 }
 
 }  // namespace orvanta::platform::linux_backend

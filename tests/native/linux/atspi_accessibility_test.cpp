@@ -17,13 +17,24 @@ namespace {
 
 using namespace orvanta::testing_x11;
 
+// Each test runs twice: with the helper process and with the in-process worker.
+std::string helper_for(bool use_helper) {
+#ifdef OV_ATSPI_HELPER_PATH
+    if (use_helper) return OV_ATSPI_HELPER_PATH;
+#endif
+    (void)use_helper;
+    return "/nonexistent/orvanta-atspi-helper";  // cannot start: the worker answers
+}
+
+class AtspiProbe : public ::testing::TestWithParam<bool> {};
+
 struct Probe {
     std::shared_ptr<InputState> input = std::make_shared<InputState>();
     std::unique_ptr<X11Desktop> desktop;
     std::unique_ptr<AtspiAccessibility> accessibility;
-    Probe() {
+    explicit Probe(bool use_helper) {
         accessibility = std::make_unique<AtspiAccessibility>(
-            [this] { return desktop->window_pid(desktop->foreground_window()); });
+            [this] { return desktop->window_pid(desktop->foreground_window()); }, helper_for(use_helper));
         desktop = std::make_unique<X11Desktop>(
             input, [this](std::uint32_t pid) { return accessibility->focused_caret(pid); });
     }
@@ -36,10 +47,11 @@ struct Probe {
     }
 };
 
-TEST(AtspiProbe, EntrySelectionPasswordAndTextView) {
+TEST_P(AtspiProbe, EntrySelectionPasswordAndTextView) {
     OV_REQUIRE_DISPLAY();
-    Probe probe;
+    Probe probe(GetParam());
     ASSERT_TRUE(probe.accessibility->has_client());
+    EXPECT_EQ(probe.accessibility->uses_helper(), GetParam());
     GtkFixture fixture({"--entry", "hello brave new world", "--area", "line one\nline two", "--focus", "entry"});
     sh("xdotool key End ctrl+shift+Left");
     const auto entry = probe.read_until([](const flow::UiaProbe& p) { return p.text.has_value(); });
@@ -75,9 +87,9 @@ TEST(AtspiProbe, EntrySelectionPasswordAndTextView) {
     EXPECT_FALSE(password.editable);
 }
 
-TEST(AtspiProbe, CaretRangeIsWidenedReadAndSelected) {
+TEST_P(AtspiProbe, CaretRangeIsWidenedReadAndSelected) {
     OV_REQUIRE_DISPLAY();
-    Probe probe;
+    Probe probe(GetParam());
     GtkFixture fixture({"--entry", "say hello", "--focus", "entry"});
     sh("xdotool key End");
     std::optional<FocusedSelection> s;
@@ -92,14 +104,14 @@ TEST(AtspiProbe, CaretRangeIsWidenedReadAndSelected) {
     EXPECT_EQ(after.text, "hello");
 }
 
-TEST(AtspiProbe, ReadsTheSelectionInMousepad) {
+TEST_P(AtspiProbe, ReadsTheSelectionInMousepad) {
     OV_REQUIRE_DISPLAY();
-    Probe probe;
+    Probe probe(GetParam());
     const std::string path = "/tmp/ov-atspi-" + std::to_string(getpid()) + ".txt";
     std::ofstream(path) << "one two three";
     {
-        Program pad({"mousepad", "--disable-server", path});
-        const std::string w = pad.window();
+        auto pad = start_mousepad(path);
+        const std::string w = pad->window();
         ASSERT_FALSE(w.empty());
         activate(w);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -111,6 +123,9 @@ TEST(AtspiProbe, ReadsTheSelectionInMousepad) {
     }
     std::remove(path.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(HelperAndWorker, AtspiProbe, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "helper" : "worker"; });
 
 }  // namespace
 }  // namespace orvanta::platform::linux_backend

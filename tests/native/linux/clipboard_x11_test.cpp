@@ -23,7 +23,7 @@ public:
     explicit Mousepad(const std::string& text) : path_("/tmp/ov-mousepad-" + std::to_string(getpid()) + "-" +
                                                         std::to_string(++count_) + ".txt") {
         std::ofstream(path_) << text;
-        program_ = std::make_unique<Program>(std::vector<std::string>{"mousepad", "--disable-server", path_});
+        program_ = start_mousepad(path_);
         window_ = program_->window();
         if (!window_.empty()) {
             activate(window_);

@@ -69,14 +69,19 @@ inline std::string read_file(const std::string& path) {
 // A program of the test, ended with SIGTERM (then SIGKILL) by its PID.
 class Program {
 public:
-    explicit Program(std::vector<std::string> argv) {
+    // `env` entries ("NAME=value") are added to the test's environment.
+    explicit Program(std::vector<std::string> argv, std::vector<std::string> env = {}) {
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), environ) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
     }
     ~Program() {
@@ -106,6 +111,13 @@ public:
 private:
     pid_t pid_ = -1;
 };
+
+// mousepad without remembered settings or sessions, so an earlier test's document never
+// comes back.
+inline std::unique_ptr<Program> start_mousepad(const std::string& file) {
+    return std::make_unique<Program>(std::vector<std::string>{"mousepad", "--disable-server", file},
+                                     std::vector<std::string>{"GSETTINGS_BACKEND=memory"});
+}
 
 inline void activate(const std::string& window) {
     sh("xdotool windowactivate --sync " + window + " 2>/dev/null");
