@@ -271,6 +271,9 @@ int main(int argc, char** argv) {
         std::make_shared<platform::linux_backend::XdgAutostart>(folders, files, executable), env)));
     states.put<platform::DesktopServices>(std::make_shared<platform::linux_backend::LinuxDesktopServices>());
     states.put(std::make_shared<main::EndpointTable>(config.endpoints));
+    // The HTTP facility for native requests (the credential refresh): it lives as long as
+    // the process, so the registry holds it without owning it.
+    states.put<platform::Http>(std::shared_ptr<platform::Http>(std::shared_ptr<void>(), &http));
 
     std::unique_ptr<platform::linux_backend::TestControl> control;
 #ifdef ORVANTA_TESTING
