@@ -23,8 +23,8 @@ public:
         // Selected ranges as [start, end) in Unicode scalar values; one empty range is a caret.
         std::vector<std::pair<std::size_t, std::size_t>> ranges;
         bool password = false;
-        // The element counts this many extra characters per scalar beyond U+FFFF (a control
-        // that counts UTF-16 units); 0 counts scalars.
+        // The element moves its range ends in UTF-16 units instead of Unicode scalar values
+        // (a character beyond U+FFFF counts twice), as some controls do.
         bool counts_utf16 = false;
     };
 
