@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -129,6 +130,42 @@ TEST(Xi2MouseHook, DraggingThePopupMovesItsWindow) {
         now = running.desktop.window_facts(window).rect;
         return now && now->x == start->x + 40 && now->y == start->y + 10;
     })) << (now ? now->x : -1) << "," << (now ? now->y : -1);
+}
+
+TEST(Xi2MouseHook, WheelOverACatcherScrollsTheWindowBelowAndCountsOnce) {
+    OV_REQUIRE_DISPLAY();
+    const std::string file = "/tmp/ov-wheel-" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream out(file);
+        for (int i = 1; i <= 300; ++i) out << "line " << i << "\n";
+    }
+    auto pad = start_mousepad(file);
+    const std::string window = pad->window();
+    ASSERT_FALSE(window.empty());
+    activate(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Geometry g = geometry(window);
+    RunningMouseHook running;
+    // Our "popup" lies over mousepad's text; the wheel must still scroll it.
+    running.hook.publish_hit_rects(std::nullopt, flow::Rect{g.x, g.y + g.h / 3, g.w, g.h / 3});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string shot = "/tmp/ov-wheel-" + std::to_string(getpid());
+    sh("import -window " + window + " " + shot + "-before.png");
+    sh("xdotool mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(g.y + g.h / 2) +
+       " click 5 sleep 0.1 click 5 sleep 0.1 click 5");
+    const auto m = running.messages();
+    EXPECT_EQ(kinds(m), (std::vector<HookKind>{HookKind::Wheel, HookKind::Wheel, HookKind::Wheel}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sh("import -window " + window + " " + shot + "-after.png");
+    // Only a band in the middle is compared: the caret blinks at the top.
+    const std::string band = std::to_string(g.w) + "x" + std::to_string(g.h / 5) + "+0+" + std::to_string(2 * g.h / 5);
+    const std::string differing = sh("compare -metric AE " + shot + "-before.png[" + band + "] " + shot +
+                                     "-after.png[" + band + "] null: 2>&1");
+    EXPECT_GT(std::atol(differing.c_str()), 0) << "the text view did not scroll";
+    std::remove((shot + "-before.png").c_str());
+    std::remove((shot + "-after.png").c_str());
+    pad.reset();
+    std::remove(file.c_str());
 }
 
 TEST(Xi2KeyHook, DoubleSemicolonTriggersOnceAndLeavesOne) {
