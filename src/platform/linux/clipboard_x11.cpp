@@ -29,6 +29,10 @@ std::string latin1_to_utf8(const Bytes& b) {
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
+// Values above this size are handed out in pieces of INCR_CHUNK bytes.
+constexpr std::size_t INCR_ABOVE = 1u << 20;
+constexpr std::size_t INCR_CHUNK = 256u * 1024;
+
 }  // namespace
 
 class ClipboardCore::Session final : public ClipboardSession {
@@ -212,6 +216,10 @@ void ClipboardCore::handle_event(XEvent& ev) {
         case SelectionRequest:
             serve(ev.xselectionrequest);
             break;
+        case PropertyNotify:
+            if (ev.xproperty.state == PropertyDelete && ev.xproperty.window != window_)
+                continue_transfer(ev.xproperty.window, ev.xproperty.atom);
+            break;
         case SelectionClear:
             if (ev.xselectionclear.selection == clipboard_) {
                 owned_ = false;
@@ -252,6 +260,17 @@ void ClipboardCore::serve(const XSelectionRequestEvent& r) {
             const long max_bytes = std::max(XExtendedMaxRequestSize(d), XMaxRequestSize(d)) * 4 - 1024;
             for (const auto& item : served_) {
                 if (item.target != r.target) continue;
+                if (item.format == 8 && item.bytes.size() > INCR_ABOVE) {
+                    // Announce the size, then hand out pieces as the requestor deletes them.
+                    XSelectInput(d, r.requestor, PropertyChangeMask);
+                    const long size = static_cast<long>(item.bytes.size());
+                    XChangeProperty(d, r.requestor, property, incr_, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&size), 1);
+                    transfers_.push_back({r.requestor, property, item.type, item.bytes, 0, false,
+                                          std::chrono::steady_clock::now()});
+                    reply.property = property;
+                    break;
+                }
                 if (static_cast<long>(item.bytes.size()) > max_bytes) break;
                 if (item.format == 32) {
                     std::vector<long> longs;
@@ -281,12 +300,45 @@ void ClipboardCore::serve(const XSelectionRequestEvent& r) {
     XFlush(d);
 }
 
+void ClipboardCore::continue_transfer(::Window requestor, Atom property) {
+    Display* d = display_->get();
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = transfers_.begin(); it != transfers_.end();) {
+        // A requestor that stopped reading is given up after a while.
+        if (now - it->started > std::chrono::seconds(30)) {
+            it = transfers_.erase(it);
+            continue;
+        }
+        if (it->requestor != requestor || it->property != property) {
+            ++it;
+            continue;
+        }
+        XErrorTrap trap(d);
+        if (it->finished) {
+            XSelectInput(d, requestor, NoEventMask);
+            trap.ok();
+            it = transfers_.erase(it);
+            continue;
+        }
+        const std::size_t n = std::min(INCR_CHUNK, it->data.size() - it->offset);
+        XChangeProperty(d, requestor, property, it->type, 8, PropModeReplace, it->data.data() + it->offset,
+                        static_cast<int>(n));
+        it->offset += n;
+        if (n == 0) it->finished = true;  // the empty piece closes the transfer
+        if (!trap.ok()) {
+            it = transfers_.erase(it);
+            continue;
+        }
+        return;
+    }
+}
+
 std::optional<XDisplay::Property> ClipboardCore::convert(Atom target, int timeout_ms) {
     Display* d = display_->get();
     XDeleteProperty(d, window_, property_);
     XConvertSelection(d, clipboard_, target, property_, window_, CurrentTime);
     XFlush(d);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     bool incremental = false;
     XDisplay::Property result;
     while (true) {
@@ -309,6 +361,8 @@ std::optional<XDisplay::Property> ClipboardCore::convert(Atom target, int timeou
                 XFlush(d);
                 if (!p) return std::nullopt;
                 if (p->bytes.empty()) return result;
+                // Each piece gives the owner a new time-out: a large value takes a while.
+                deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
                 result.type = p->type;
                 result.format = p->format;
                 result.bytes.insert(result.bytes.end(), p->bytes.begin(), p->bytes.end());

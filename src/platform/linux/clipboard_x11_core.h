@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,6 +81,18 @@ private:
     bool owned_ = false;
     std::vector<Item> served_;
     std::map<Atom, std::pair<Atom, int>> seen_types_;  // target -> (type, format) as read last
+    // Values too large for one request go out in pieces (INCR), one per property deletion.
+    struct Transfer {
+        ::Window requestor = 0;
+        Atom property = 0;
+        Atom type = 0;
+        Bytes data;
+        std::size_t offset = 0;
+        bool finished = false;  // the closing empty piece is out
+        std::chrono::steady_clock::time_point started;
+    };
+    std::vector<Transfer> transfers_;
+    void continue_transfer(::Window requestor, Atom property);
 
     std::mutex tasks_mutex_;
     std::vector<std::function<void()>> tasks_;

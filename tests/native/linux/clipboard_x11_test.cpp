@@ -82,6 +82,30 @@ TEST(X11Clipboard, WriteReadAndSequence) {
     EXPECT_FALSE(b.clipboard.open(ClipboardAccess::read));
 }
 
+TEST(X11Clipboard, LargeValuesTravelInPieces) {
+    OV_REQUIRE_DISPLAY();
+    // Two clipboards of their own windows: what one serves, the other reads through the
+    // X server, a value of several MiB in INCR pieces.
+    X11Clipboard owner, reader;
+    ASSERT_TRUE(owner.ok() && reader.ok());
+    std::string big;
+    for (int i = 0; big.size() < 6u * 1024 * 1024; ++i) big += "line " + std::to_string(i) + " 中文\n";
+    {
+        auto w = owner.open(ClipboardAccess::write);
+        ASSERT_TRUE(w);
+        w->clear();
+        ASSERT_TRUE(w->put_text(big));
+    }
+    std::optional<std::string> read;
+    ASSERT_TRUE(wait_until([&] {
+        auto r = reader.open(ClipboardAccess::read);
+        read = r ? r->read_text() : std::nullopt;
+        return read.has_value();
+    }));
+    EXPECT_EQ(read->size(), big.size());
+    EXPECT_TRUE(*read == big);
+}
+
 TEST(X11Clipboard, CopySelectionFromMousepadPutsTheUsersClipboardBack) {
     OV_REQUIRE_DISPLAY();
     Backend b;
