@@ -88,9 +88,29 @@ Modifiers query_modifiers(Display* d) {
     return m;
 }
 
+namespace {
+
+// The key for a keysym; when no group of the keymap has it (a layout without Latin
+// letters), the key at its place on a US keyboard (evdev keycodes), which applications
+// match their Ctrl shortcuts against.
+KeyCode key_for(Display* d, unsigned long keysym) {
+    if (const KeyCode kc = XKeysymToKeycode(d, keysym)) return kc;
+    switch (keysym) {
+        case XK_a: return 38;
+        case XK_c: return 54;
+        case XK_v: return 55;
+        case XK_z: return 52;
+        case XK_BackSpace: return 22;
+        case XK_Control_L: return 37;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
 void xtest_ctrl_chord(Display* d, unsigned long keysym) {
-    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
-    const KeyCode key = XKeysymToKeycode(d, keysym);
+    const KeyCode ctrl = key_for(d, XK_Control_L);
+    const KeyCode key = key_for(d, keysym);
     if (ctrl == 0 || key == 0) return;
     XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
     XTestFakeKeyEvent(d, key, True, CurrentTime);
@@ -100,7 +120,7 @@ void xtest_ctrl_chord(Display* d, unsigned long keysym) {
 }
 
 void xtest_tap(Display* d, unsigned long keysym) {
-    const KeyCode key = XKeysymToKeycode(d, keysym);
+    const KeyCode key = key_for(d, keysym);
     if (key == 0) return;
     XTestFakeKeyEvent(d, key, True, CurrentTime);
     XTestFakeKeyEvent(d, key, False, CurrentTime);
