@@ -74,6 +74,59 @@ std::int64_t distance_to(const Rect& r, std::int64_t x, std::int64_t y) {
     return dx * dx + dy * dy;
 }
 
+// Net/DoubleClickTime from the XSETTINGS of the desktop's settings daemon (the protocol's
+// binary layout, read by hand: no library of Debian parses it apart from GTK itself).
+std::optional<std::uint32_t> xsettings_double_click(XDisplay& x) {
+    Display* d = x.get();
+    const std::string selection = "_XSETTINGS_S" + std::to_string(DefaultScreen(d));
+    const ::Window owner = XGetSelectionOwner(d, x.atom(selection.c_str()));
+    if (owner == None) return std::nullopt;
+    XErrorTrap trap(d);
+    const auto p = x.property(owner, x.atom("_XSETTINGS_SETTINGS"));
+    if (!trap.ok() || !p || p->format != 8 || p->bytes.size() < 12) return std::nullopt;
+    const auto& b = p->bytes;
+    const bool msb = b[0] != 0;
+    auto card = [&](std::size_t at, int n) -> std::uint32_t {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t byte = b[at + static_cast<std::size_t>(msb ? i : n - 1 - i)];
+            v = (v << 8) | byte;
+        }
+        return v;
+    };
+    auto pad4 = [](std::size_t n) { return (n + 3) & ~std::size_t{3}; };
+    const std::uint32_t count = card(8, 4);
+    std::size_t at = 12;
+    for (std::uint32_t i = 0; i < count && at + 8 <= b.size(); ++i) {
+        const std::uint8_t type = b[at];
+        const std::size_t name_len = card(at + 2, 2);
+        if (at + 4 + pad4(name_len) + 4 > b.size()) return std::nullopt;
+        const std::string name(b.begin() + static_cast<long>(at + 4), b.begin() + static_cast<long>(at + 4 + name_len));
+        at += 4 + pad4(name_len) + 4;  // the name, then the serial of its last change
+        switch (type) {
+            case 0:  // integer
+                if (at + 4 > b.size()) return std::nullopt;
+                if (name == "Net/DoubleClickTime") {
+                    const auto v = static_cast<std::int32_t>(card(at, 4));
+                    if (v > 0 && v < 5000) return static_cast<std::uint32_t>(v);
+                    return std::nullopt;
+                }
+                at += 4;
+                break;
+            case 1:  // string
+                if (at + 4 > b.size()) return std::nullopt;
+                at += 4 + pad4(card(at, 4));
+                break;
+            case 2:  // colour
+                at += 8;
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Modifiers query_modifiers(Display* d) {
@@ -129,6 +182,7 @@ void xtest_tap(Display* d, unsigned long keysym) {
 
 X11Desktop::X11Desktop(std::shared_ptr<InputState> input, CaretSource caret)
     : input_(std::move(input)), caret_(std::move(caret)), display_(std::make_unique<XDisplay>()) {
+    if (display_->ok()) double_click_ms_ = xsettings_double_click(*display_).value_or(DOUBLE_CLICK_MS);
     mover_ = std::thread([this] { run_mover(); });
 }
 

@@ -38,7 +38,7 @@ public:
     bool cursor_is_ibeam() override;
     MonitorFacts monitor_at(std::int32_t x, std::int32_t y) override;
     std::uint32_t last_input_tick() override;
-    std::uint32_t double_click_time() override { return DOUBLE_CLICK_MS; }
+    std::uint32_t double_click_time() override { return double_click_ms_; }
     Modifiers modifiers_down() override;
     void send_ctrl_chord(ChordKey key) override;
     void send_key_tap(TapKey key) override;
@@ -46,7 +46,7 @@ public:
     void hide_window(WindowId window) override;
     void move_window_async(WindowId window, std::int32_t x, std::int32_t y) override;
 
-    // GTK's default double-click time.
+    // GTK's default double-click time, when the desktop's settings daemon does not say.
     static constexpr std::uint32_t DOUBLE_CLICK_MS = 400;
 
 private:
@@ -55,6 +55,7 @@ private:
     void run_mover();
 
     std::shared_ptr<InputState> input_;
+    std::uint32_t double_click_ms_ = DOUBLE_CLICK_MS;  // read once at start
     CaretSource caret_;
     std::mutex mutex_;
     std::unique_ptr<XDisplay> display_;

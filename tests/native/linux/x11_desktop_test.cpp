@@ -68,6 +68,14 @@ TEST(X11Desktop, CursorMonitorAndModifiers) {
     EXPECT_FALSE(desktop.modifiers_down().any());
 }
 
+TEST(X11Desktop, DoubleClickTimeFromTheDesktopSettings) {
+    OV_REQUIRE_DISPLAY();
+    EXPECT_EQ(X11Desktop(std::make_shared<InputState>()).double_click_time(), X11Desktop::DOUBLE_CLICK_MS);
+    void* daemon = own_xsettings(275);
+    EXPECT_EQ(X11Desktop(std::make_shared<InputState>()).double_click_time(), 275u);
+    release_xsettings(daemon);
+}
+
 TEST(X11Desktop, NullAndVanishedWindowsGiveNeutralFacts) {
     OV_REQUIRE_DISPLAY();
     X11Desktop desktop(std::make_shared<InputState>());

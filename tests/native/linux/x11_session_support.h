@@ -26,6 +26,9 @@ namespace orvanta::testing_x11 {
 
 // Moves the pointer through XTest, so the hooks see raw motion (x11_pointer.cpp).
 void move_pointer_with_motion(int x, int y);
+// A stand-in settings daemon announcing a double-click time, until released.
+void* own_xsettings(int double_click_ms);
+void release_xsettings(void* handle);
 
 inline bool have_display() {
     const char* d = std::getenv("DISPLAY");
