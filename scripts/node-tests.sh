@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Runs node's test runner over the *.test.js / *.test.mjs files of one folder.
+# OV_TEST_CONCURRENCY sets how many files run at once (4); the desktop tests share one
+# pointer, keyboard and focus, so they run one file at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir="$1"
@@ -8,4 +10,4 @@ if [ ${#files[@]} -eq 0 ]; then
   echo "no tests in $dir"
   exit 0
 fi
-exec node --test --test-concurrency=4 "${files[@]}"
+exec node --test --test-concurrency="${OV_TEST_CONCURRENCY:-4}" "${files[@]}"

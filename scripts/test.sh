@@ -20,7 +20,7 @@ suite "build sanitize" ./scripts/build.sh sanitize
 suite "native sanitize" ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 300
 suite "pages" ./scripts/node-tests.sh tests/ui
 suite "browser" ./scripts/node-tests.sh tests/browser
-suite "desktop" ./scripts/x-session.sh ./scripts/node-tests.sh tests/desktop
+suite "desktop" env OV_TEST_CONCURRENCY=1 ./scripts/x-session.sh ./scripts/node-tests.sh tests/desktop
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed suites: ${failed[*]}"

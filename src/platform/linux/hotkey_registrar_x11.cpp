@@ -169,6 +169,13 @@ std::vector<std::pair<Hotkey, HotkeyState>> X11HotkeyRegistrar::Impl::take_event
         const unsigned mods = e.xkey.state & watched_modifiers;
         for (const auto& [hotkey, grab] : grabbed_) {
             if (grab.keycode == e.xkey.keycode && grab.modifiers == mods) {
+                // A grabbed key holds the keyboard until it is released, and meanwhile the
+                // focused application counts as unfocused (its input box reports no focus).
+                // The actions read that box at once, so the keyboard is given back now.
+                if (e.type == KeyPress) {
+                    XUngrabKeyboard(display_.get(), e.xkey.time);
+                    XFlush(display_.get());
+                }
                 out.emplace_back(hotkey, e.type == KeyPress ? HotkeyState::pressed : HotkeyState::released);
                 break;
             }

@@ -126,12 +126,13 @@ function helperDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
-async function startFixture({ entry = '', area = '', focus = 'entry', title, name, cls } = {}) {
+async function startFixture({ entry = '', area = '', focus = 'entry', title, name, cls, undo = false } = {}) {
   const dir = helperDir('ov-e2e-fixture-');
   const args = ['--dump', path.join(dir, 'fields'), '--entry', entry, '--area', area, '--focus', focus];
   if (title) args.push('--title', title);
   if (name) args.push('--name', name);
   if (cls) args.push('--class', cls);
+  if (undo) args.push('--undo', 'on');
   const child = spawn(fixturePath(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const f = new Fixture(child, dir);
   await waitFor(() => f.output.includes('ready'), { what: 'the fixture to start' });
@@ -201,18 +202,20 @@ async function startRoad(t, { profile, settings = {}, args = ['--autostart'] } =
     async fixture(opts) { const f = await startFixture(opts); helpers.push(f); return f; },
     async mousepad(text) { const m = await startMousepad(text); helpers.push(m); return m; },
 
-    // A press-drag-release with the left button across (x0, y) → (x1, y), in the window's
-    // client coordinates, moved in small steps as a hand would.
+    // A press-drag-release with the left button from (x0, y) to (x1, y), in the window's
+    // client coordinates, moved in small relative steps as a hand would (a warp of the
+    // pointer is no motion to the applications).
     async drag(helper, x0, y, x1) {
       const g = await geometry(await helper.window());
       await xdo('mousemove', g.x + x0, g.y + y);
       await sleep(50);
-      const steps = ['mousedown', '1'];
       const n = 6;
-      for (let i = 0; i < n; i++) steps.push('mousemove_relative', '--', String(Math.round((x1 - x0) / n)), '0');
-      steps.push('mousemove', String(g.x + x1), String(g.y + y), 'mouseup', '1');
+      const step = Math.trunc((x1 - x0) / n);
+      const steps = ['mousedown', '1'];
+      for (let i = 0; i < n; i++) steps.push('mousemove_relative', '--', String(step), '0');
+      steps.push('mouseup', '1');
       await xdo(...steps);
-      return { x: g.x + x1, y: g.y + y };
+      return { x: g.x + x0 + step * n, y: g.y + y };
     },
 
     async window(label) { return app.window(label); },
