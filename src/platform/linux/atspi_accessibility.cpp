@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -58,24 +59,26 @@ public:
 
 namespace {
 
-// The in-process worker: every libatspi call on one thread of ours.
+// The in-process worker: every libatspi call on one thread of ours. The thread shares
+// its state with the channel, so a channel can go while a call hangs on the bus.
 class WorkerChannel final : public AtspiChannel {
 public:
-    WorkerChannel() {
-        thread_ = std::thread([this] { main(); });
+    WorkerChannel() : state_(std::make_shared<State>()) {
+        std::thread([state = state_] { main(*state); }).detach();
     }
     ~WorkerChannel() override {
         {
-            std::lock_guard l(mutex_);
-            stop_ = true;
+            std::lock_guard l(state_->mutex);
+            state_->stop = true;
         }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        state_->wake.notify_all();
     }
     bool ready() override {
-        std::unique_lock l(mutex_);
-        started_.wait(l, [this] { return initialised_.has_value(); });
-        return *initialised_;
+        std::unique_lock l(state_->mutex);
+        // The first answer may take the bus check and libatspi's start; nobody waits longer.
+        state_->started.wait_for(l, std::chrono::milliseconds(2 * ANSWER_MS),
+                                 [this] { return state_->initialised.has_value(); });
+        return state_->initialised.value_or(false);
     }
     bool remote() const override { return false; }
 
@@ -85,18 +88,35 @@ public:
         return *out;
     }
     std::optional<Selection> selection(std::uint32_t pid) override {
-        auto out = std::make_shared<std::optional<atspi_client::Selection>>();
-        if (!run([out, pid] { *out = atspi_client::focused_selection(pid); })) {
-            // Late answers give their reference back on the worker.
-            post([out] {
-                if (*out) atspi_client::release((*out)->text);
-            });
+        struct Box {
+            std::mutex m;
+            bool abandoned = false;
+            std::optional<atspi_client::Selection> out;
+        };
+        auto box = std::make_shared<Box>();
+        const bool in_time = run([box, pid] {
+            auto found = atspi_client::focused_selection(pid);
+            std::lock_guard l(box->m);
+            if (box->abandoned) {
+                // Nobody waits for it any more: give the reference back here.
+                if (found) atspi_client::release(found->text);
+                return;
+            }
+            box->out = found;
+        });
+        std::lock_guard l(box->m);
+        if (!in_time) {
+            box->abandoned = true;
+            if (box->out) {
+                void* text = box->out->text;
+                post([text] { atspi_client::release(text); });
+            }
             return std::nullopt;
         }
-        if (!*out) return std::nullopt;
-        const auto& s = **out;
-        return Selection{s.password, s.ranges, s.start, s.end, s.had_selection,
-                         reinterpret_cast<std::uintptr_t>(s.text)};
+        if (!box->out) return std::nullopt;
+        const auto& sel = *box->out;
+        return Selection{sel.password, sel.ranges, sel.start, sel.end, sel.had_selection,
+                         reinterpret_cast<std::uintptr_t>(sel.text)};
     }
     std::optional<std::string> range_text(std::uint64_t handle, int start, int end) override {
         auto out = std::make_shared<std::optional<std::string>>();
@@ -120,6 +140,14 @@ public:
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake, started;
+        std::deque<std::function<void()>> tasks;
+        std::optional<bool> initialised;
+        bool stop = false;
+    };
+
     static void* to_text(std::uint64_t handle) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle)); }
 
     bool run(std::function<void()> task) {
@@ -134,38 +162,33 @@ private:
     }
     void post(std::function<void()> task) {
         {
-            std::lock_guard l(mutex_);
-            tasks_.push_back(std::move(task));
+            std::lock_guard l(state_->mutex);
+            state_->tasks.push_back(std::move(task));
         }
-        wake_.notify_one();
+        state_->wake.notify_one();
     }
-    void main() {
+    static void main(State& s) {
         pthread_setname_np(pthread_self(), "ov-atspi");
         const bool ok = atspi_client::init();
         {
-            std::lock_guard l(mutex_);
-            initialised_ = ok;
+            std::lock_guard l(s.mutex);
+            s.initialised = ok;
         }
-        started_.notify_all();
+        s.started.notify_all();
         while (true) {
             std::function<void()> task;
             {
-                std::unique_lock l(mutex_);
-                wake_.wait(l, [this] { return stop_ || !tasks_.empty(); });
-                if (tasks_.empty()) return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
+                std::unique_lock l(s.mutex);
+                s.wake.wait(l, [&] { return s.stop || !s.tasks.empty(); });
+                if (s.stop) return;
+                task = std::move(s.tasks.front());
+                s.tasks.pop_front();
             }
             task();
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable wake_, started_;
-    std::deque<std::function<void()>> tasks_;
-    std::optional<bool> initialised_;
-    bool stop_ = false;
-    std::thread thread_;
+    std::shared_ptr<State> state_;
 };
 
 // The helper process, asked over a socket pair, one question at a time.
@@ -206,11 +229,15 @@ public:
 
     bool ready() override {
         std::lock_guard l(mutex_);
-        if (!ready_) {
-            const auto answer = ask_locked({{"op", "ready"}}, 3000);
-            ready_ = answer && answer->value("ok", false);
-        }
-        return *ready_;
+        if (ready_) return *ready_;
+        // A helper that has not answered yet (its bus check and libatspi's start) is asked
+        // again later; only its own answer is kept.
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_ready_check_) return false;
+        const auto answer = ask_locked({{"op", "ready"}}, 2 * ANSWER_MS);
+        if (answer) ready_ = answer->value("ok", false);
+        else next_ready_check_ = now + std::chrono::seconds(5);
+        return ready_.value_or(false);
     }
     std::optional<FocusedFacts> facts(std::uint32_t pid) override {
         const auto a = ask({{"op", "facts"}, {"pid", pid}});
@@ -281,6 +308,7 @@ private:
     int fd_ = -1;
     pid_t pid_ = -1;
     std::optional<bool> ready_;
+    std::chrono::steady_clock::time_point next_ready_check_{};
     std::uint64_t next_id_ = 0;
     std::string buffer_;
 };
