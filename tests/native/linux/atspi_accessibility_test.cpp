@@ -42,7 +42,8 @@ struct Probe {
     // The probe once the focus has settled on an element that answers `ok`.
     flow::UiaProbe read_until(const std::function<bool(const flow::UiaProbe&)>& ok) {
         flow::UiaProbe p;
-        wait_until([&] { return ok(p = read()); });
+        // A fresh application can take a while to register with a busy accessibility bus.
+        wait_until([&] { return ok(p = read()); }, 15000);
         return p;
     }
 };
@@ -93,7 +94,7 @@ TEST_P(AtspiProbe, CaretRangeIsWidenedReadAndSelected) {
     GtkFixture fixture({"--entry", "say hello", "--focus", "entry"});
     sh("xdotool key End");
     std::optional<FocusedSelection> s;
-    ASSERT_TRUE(wait_until([&] { return (s = probe.accessibility->focused_selection()) && s->first; }));
+    ASSERT_TRUE(wait_until([&] { return (s = probe.accessibility->focused_selection()) && s->first; }, 15000));
     EXPECT_FALSE(s->password);
     EXPECT_EQ(s->range_count, 1u);
     EXPECT_EQ(s->first->is_caret(), true);
