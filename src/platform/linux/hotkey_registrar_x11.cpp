@@ -166,6 +166,16 @@ std::vector<std::pair<Hotkey, HotkeyState>> X11HotkeyRegistrar::Impl::take_event
         XEvent e;
         XNextEvent(display_.get(), &e);
         if (e.type != KeyPress && e.type != KeyRelease) continue;
+        if (e.type == KeyRelease && XEventsQueued(display_.get(), QueuedAfterReading) > 0) {
+            // Without detectable auto-repeat a held key arrives as release and press pairs
+            // with one time stamp; such a pair is no release at all.
+            XEvent next;
+            XPeekEvent(display_.get(), &next);
+            if (next.type == KeyPress && next.xkey.keycode == e.xkey.keycode && next.xkey.time == e.xkey.time) {
+                XNextEvent(display_.get(), &next);
+                continue;
+            }
+        }
         const unsigned mods = e.xkey.state & watched_modifiers;
         for (const auto& [hotkey, grab] : grabbed_) {
             if (grab.keycode == e.xkey.keycode && grab.modifiers == mods) {
