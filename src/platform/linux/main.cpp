@@ -18,6 +18,7 @@
 #include "flow/watcher.h"
 #include "main/allow_list.h"
 #include "main/autostart.h"
+#include "main/debug_log.h"
 #include "main/dispatcher.h"
 #include "main/endpoints.h"
 #include "main/environment.h"
@@ -134,6 +135,8 @@ struct DesktopParts {
     std::unique_ptr<flow::MouseHook> mouse_hook;
     std::unique_ptr<flow::KeyHookState> key_hook;
     flow::HookSender channel = std::make_shared<flow::HookChannel>();
+    // OV_DEBUG's trace of the capture decisions; lives as long as Flow's copies of its writer.
+    std::unique_ptr<main::DebugLog> debug_log;
     std::shared_ptr<flow::Flow> flow;
 };
 
@@ -168,8 +171,9 @@ main::SetupSteps desktop_steps(DesktopParts& parts, platform::Shell& shell) {
         p->mouse_hook = std::make_unique<flow::MouseHook>(*p->desktop, p->hooks.get());
         p->key_hook = std::make_unique<flow::KeyHookState>(*p->hooks);
 
+        p->debug_log = std::make_unique<main::DebugLog>(ctx.platform.env, ctx.platform.files);
         flow::FlowServices services{shell, *p->desktop, *p->accessibility, *p->clipboard_ops, util::steady_clock(),
-                                    p->mouse_hook.get(), {},
+                                    p->mouse_hook.get(), p->debug_log->line_writer(),
                                     [&shell] { main::show_settings_window(shell, std::nullopt); }};
         p->flow = std::make_shared<flow::Flow>(services, p->channel, ctx.store);
         p->flow->set_store_observer(*ctx.observer);

@@ -175,7 +175,7 @@ async function elementCenter(app, label, { selector, text }) {
 
 // Starts the stand-ins and the program with them, with `settings` stored before the test
 // drives anything. Everything started is ended after the test, by its own handle.
-async function startRoad(t, { profile, settings = {}, args = ['--autostart'] } = {}) {
+async function startRoad(t, { profile, settings = {}, args = ['--autostart'], env = {} } = {}) {
   const standins = await startStandins();
   const dir = helperDir('ov-e2e-services-');
   const servicesFile = path.join(dir, 'services.json');
@@ -184,13 +184,19 @@ async function startRoad(t, { profile, settings = {}, args = ['--autostart'] } =
   let app = null;
   t.after(async () => {
     // What the program said, for the person looking at a failed run.
-    if (process.env.OV_E2E_VERBOSE && app) console.log(`--- ${profile} stdout ---\n${app.stdout}\n--- stderr ---\n${app.stderr}`);
+    if (process.env.OV_E2E_VERBOSE && app) {
+      let log = '';
+      try { log = fs.readFileSync(path.join(app.dirs.tmp, 'orvanta-debug.log'), 'utf8'); } catch { /* no log */ }
+      console.log(`--- ${profile} stdout ---\n${app.stdout}\n--- stderr ---\n${app.stderr}\n--- debug log ---\n${log}`);
+    }
     for (const h of helpers.reverse()) await h.stop();
     if (app) await app.stop();
     await standins.close();
     fs.rmSync(dir, { recursive: true, force: true });
   });
-  app = await startProgram({ profile, args, env: { OV_TEST_SERVICES: servicesFile, OV_TEST_CA: standins.caPath } });
+  // OV_E2E_VERBOSE also turns on the program's debug log, printed after the test.
+  const debug = process.env.OV_E2E_VERBOSE ? { OV_DEBUG: '1' } : {};
+  app = await startProgram({ profile, args, env: { ...debug, ...env, OV_TEST_SERVICES: servicesFile, OV_TEST_CA: standins.caPath } });
   await app.waitForPages(['toolbar', 'popup', 'phrases']);
   // Chinese interface texts, as the buttons are named in the tests.
   const patch = { uiLang: 'zh', apiKey: 'e2e-key:fx', qwenKey: 'e2e-qwen-key', deepseekKey: 'e2e-ds-key', ...settings };
