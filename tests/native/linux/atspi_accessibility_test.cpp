@@ -50,10 +50,11 @@ struct Probe {
 
 TEST_P(AtspiProbe, EntrySelectionPasswordAndTextView) {
     OV_REQUIRE_DISPLAY();
+    // The application first: as on a desktop, its accessibility bus is up before we ask.
+    GtkFixture fixture({"--entry", "hello brave new world", "--area", "line one\nline two", "--focus", "entry"});
     Probe probe(GetParam());
     ASSERT_TRUE(probe.accessibility->has_client());
     EXPECT_EQ(probe.accessibility->uses_helper(), GetParam());
-    GtkFixture fixture({"--entry", "hello brave new world", "--area", "line one\nline two", "--focus", "entry"});
     sh("xdotool key End ctrl+shift+Left");
     const auto entry = probe.read_until([](const flow::UiaProbe& p) { return p.text.has_value(); });
     EXPECT_EQ(entry.text, "world");
@@ -90,8 +91,8 @@ TEST_P(AtspiProbe, EntrySelectionPasswordAndTextView) {
 
 TEST_P(AtspiProbe, CaretRangeIsWidenedReadAndSelected) {
     OV_REQUIRE_DISPLAY();
-    Probe probe(GetParam());
     GtkFixture fixture({"--entry", "say hello", "--focus", "entry"});
+    Probe probe(GetParam());
     sh("xdotool key End");
     std::optional<FocusedSelection> s;
     ASSERT_TRUE(wait_until([&] { return (s = probe.accessibility->focused_selection()) && s->first; }, 15000));
@@ -107,11 +108,11 @@ TEST_P(AtspiProbe, CaretRangeIsWidenedReadAndSelected) {
 
 TEST_P(AtspiProbe, ReadsTheSelectionInMousepad) {
     OV_REQUIRE_DISPLAY();
-    Probe probe(GetParam());
     const std::string path = "/tmp/ov-atspi-" + std::to_string(getpid()) + ".txt";
     std::ofstream(path) << "one two three";
     {
         auto pad = start_mousepad(path);
+        Probe probe(GetParam());
         const std::string w = pad->window();
         ASSERT_FALSE(w.empty());
         activate(w);
