@@ -44,6 +44,10 @@ done
 # A keyring of this session only, unlocked with an empty password.
 export XDG_DATA_HOME="$session_dir/data"
 mkdir -p "$XDG_DATA_HOME"
+# The accessibility bus puts its socket in the runtime folder (else in ~/.cache, shared by
+# every session of the user): one per session, so parallel sessions never take it away.
+export XDG_RUNTIME_DIR="$session_dir/runtime"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 gnome-keyring-daemon --foreground --unlock --components=secrets <<<"" >"$session_dir/keyring.log" 2>&1 &
 pids+=($!)
 # Wait until it owns the Secret Service name: a client that comes earlier would have the bus

@@ -164,10 +164,27 @@ FocusedFacts facts_of(AtspiAccessible* a) {
 }
 
 
+// Whether a connection to this address can be opened now (and closed again).
+bool connectable(const char* address) {
+    GError* err = nullptr;
+    GDBusConnection* c = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &err);
+    clear(err);
+    if (!c) return false;
+    g_dbus_connection_close_sync(c, nullptr, nullptr);
+    g_object_unref(c);
+    return true;
+}
+
+// libatspi ends the process when it cannot connect, so the bus is tried first: its address
+// as libatspi finds it ($AT_SPI_BUS_ADDRESS, else org.a11y.Bus on the session bus), and a
+// connection to it.
 bool bus_reachable() {
+    if (const char* direct = std::getenv("AT_SPI_BUS_ADDRESS"); direct && *direct) return connectable(direct);
     const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const char* direct = std::getenv("AT_SPI_BUS_ADDRESS");
-    if (direct && *direct) return true;
     if (!session || !*session) return false;
     GError* err = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
@@ -178,10 +195,13 @@ bool bus_reachable() {
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
                                                   nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, DEADLINE_MS,
                                                   nullptr, &err);
-    const bool ok = reply != nullptr;
-    if (reply) g_variant_unref(reply);
     clear(err);
     g_object_unref(bus);
+    if (!reply) return false;
+    const gchar* address = nullptr;
+    g_variant_get(reply, "(&s)", &address);
+    const bool ok = address && *address && connectable(address);
+    g_variant_unref(reply);
     return ok;
 }
 

@@ -123,8 +123,9 @@ inline std::unique_ptr<Program> start_mousepad(const std::string& file) {
 }
 
 inline void activate(const std::string& window) {
-    sh("xdotool windowactivate --sync " + window + " 2>/dev/null");
-    sh("xdotool windowfocus --sync " + window + " 2>/dev/null");
+    // --sync waits for ever when the window manager does not comply: bound it.
+    sh("timeout 5 xdotool windowactivate --sync " + window + " 2>/dev/null");
+    sh("timeout 5 xdotool windowfocus --sync " + window + " 2>/dev/null");
 }
 
 // The GTK fixture with the given extra arguments, its fields dumped to files.
