@@ -48,6 +48,9 @@ mkdir -p "$XDG_DATA_HOME"
 # every session of the user): one per session, so parallel sessions never take it away.
 export XDG_RUNTIME_DIR="$session_dir/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+# The accessibility bus launcher is started by the session bus with the bus's own
+# environment, so the bus has to learn the folder too.
+dbus-update-activation-environment XDG_RUNTIME_DIR
 gnome-keyring-daemon --foreground --unlock --components=secrets <<<"" >"$session_dir/keyring.log" 2>&1 &
 pids+=($!)
 # Wait until it owns the Secret Service name: a client that comes earlier would have the bus
