@@ -1,10 +1,10 @@
 'use strict';
-// The watcher, the summon hotkey and the hotkey registration in the X session, against
-// mousepad (an application nobody here wrote).
+// The watcher, the summon hotkey, the guarded write-back and the hotkey registration in the
+// X session, against mousepad (an application nobody here wrote).
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { startRoad, xdo, sleep, waitFor } = require('./e2e-support/session');
+const { startRoad, xdo, sleep, waitFor, clipboardText } = require('./e2e-support/session');
 const { startProgram } = require('./support/program');
 
 const LINE = 'Hello world from the customer, please send the price list.';
@@ -15,6 +15,13 @@ async function selectInPad(road, pad) {
   const release = await road.drag(pad, 2, 120, 2 + SELECTED.length * 9);
   await road.waitShown('toolbar');
   return release;
+}
+
+// mousepad's whole text, copied the way a user would.
+async function wholeText() {
+  await xdo('key', '--clearmodifiers', 'ctrl+a', 'ctrl+c');
+  await sleep(300);
+  return (await clipboardText()).trimEnd();
 }
 
 test('the toolbar hides on keyboard input, and by itself once it was left alone for 8 s', async (t) => {
@@ -51,6 +58,27 @@ test('the summon hotkey shows the toolbar at the cursor for a keyboard selection
   await sleep(1500);
   assert.equal((await road.window('toolbar')).visible, true, 'the released modifiers did not hide it');
   await road.screenshot('summon');
+});
+
+test('replace_selection with the expected text replaces the selection in mousepad; undo_replace brings it back', async (t) => {
+  const road = await startRoad(t, { profile: 'e2e-replace' });
+  const pad = await road.mousepad(DOCUMENT);
+  await selectInPad(road, pad);
+  await road.pressButton('toolbar', '翻译');
+  await road.popupText((text) => text.includes(`[ZH-HANS] ${SELECTED}`), 'the translation');
+
+  // Another text than the one selected: nothing is written.
+  assert.equal(await road.app.invoke('popup', 'replace_selection', { text: 'Bonjour', expected: 'Hello there' }).catch((e) => e.message), 'changed');
+  assert.equal(await road.app.invoke('popup', 'replace_selection', { text: 'Bonjour', expected: SELECTED }), null);
+  const lines = (await wholeText()).split('\n');
+  assert.deepEqual(lines.filter((l) => l !== LINE), [LINE.replace(SELECTED, 'Bonjour')], 'one row changed, and only the selection in it');
+  assert.equal(lines.length, 14);
+
+  // The select-all of the copy above is dropped first; then the replacement is undone.
+  await xdo('key', 'Right');
+  assert.equal(await road.app.invoke('popup', 'undo_replace', {}), null);
+  await sleep(300);
+  assert.equal(await wholeText(), DOCUMENT.trimEnd());
 });
 
 test('a hotkey another program holds is reported as failed', async (t) => {

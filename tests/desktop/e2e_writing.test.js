@@ -1,10 +1,54 @@
 'use strict';
-// The user's own writing, put back into the application: ";" typed twice in an input box
-// opens the phrase picker, and Enter inserts the translated phrase in place of the ";".
+// The user's own writing, put back into the application: Chinese text selected in an
+// input box gets the writer buttons and "译并替换" replaces it with the translation,
+// "↩ 原文" brings the original back; the input hotkey translates a whole box; ";" typed
+// twice opens the phrase picker and Enter inserts the translated phrase.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const { startRoad, focusedWindow, xdo, sleep, waitFor } = require('./e2e-support/session');
+
+const CHINESE = '你好，请把最新的报价单发给我';
+
+test('Chinese writing selected in an entry: 译并替换 writes the translation, ↩ 原文 restores the original', async (t) => {
+  const road = await startRoad(t, { profile: 'e2e-writer' });
+  const entry = await road.fixture({ entry: CHINESE, undo: true });
+  const win = await entry.window();
+
+  // Across the whole entry and beyond its text's end: everything is selected.
+  await road.drag(entry, 9, 15, 560);
+  await road.waitShown('toolbar');
+  const acts = await road.app.eval('toolbar', 'return Array.from(document.querySelectorAll("button")).map((b) => b.dataset.act)');
+  assert.deepEqual(acts.slice(0, 4), ['replace', 'check', 'tone', 'copy'], 'the writer buttons');
+  await road.screenshot('writer-toolbar');
+
+  await road.pressButton('toolbar', '译并替换');
+  await road.waitShown('popup');
+  const translated = `[en] ${CHINESE}`;
+  await entry.waitField('entry', translated);
+  const request = road.standins.requests('dashscope-cn', '/compatible-mode/v1/chat/completions').at(-1);
+  assert.equal(request.json.messages.at(-1).content, CHINESE);
+  await road.popupText((text) => text.includes('已替换'), 'the popup to report the replacement');
+  assert.equal(await focusedWindow(), win, 'the entry kept the focus');
+  await road.screenshot('writer-replaced');
+
+  await road.pressButton('popup', '↩ 原文');
+  await entry.waitField('entry', CHINESE);
+  await road.popupText((text) => text.includes('已恢复原文'), 'the popup to report the restore');
+});
+
+test('Ctrl+Alt+T in an entry with text: the popup translates it and the entry holds the translation', async (t) => {
+  const road = await startRoad(t, { profile: 'e2e-input' });
+  const entry = await road.fixture({ entry: CHINESE });
+  const win = await entry.window();
+
+  await xdo('key', '--clearmodifiers', 'ctrl+alt+t');
+  await road.waitShown('popup');
+  await entry.waitField('entry', `[en] ${CHINESE}`);
+  await road.popupText((text) => text.includes('已替换'), 'the popup to report the replacement');
+  assert.equal(await focusedWindow(), win);
+  await road.screenshot('input-hotkey');
+});
 
 test('";" twice in an entry: the picker takes the focus, Enter inserts the translated phrase without the ";"', async (t) => {
   const road = await startRoad(t, {
