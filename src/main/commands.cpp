@@ -85,11 +85,11 @@ void register_flow_commands(Dispatcher& dispatcher) {
                    [](flow::Flow& flow) { return flow::undo_replace(flow); });
     dispatcher.add("phrase_insert", Runs::async_pool, uses<flow::Flow>(), args(arg<std::string>("text")),
                    [](flow::Flow& flow, std::string text) { return flow::phrase_insert(flow, text); });
-    // The popup's copy button: ordinary text left on the clipboard; a failed write is not
-    // the page's concern.
+    // The popup's copy buttons: ordinary text left on the clipboard. A write that failed
+    // answers "clipboard", so the page never tells the user it copied what it did not.
     dispatcher.add("copy_text", Runs::sync, uses<flow::Flow>(), args(arg<std::string>("text")),
                    [done](flow::Flow& flow, std::string text) {
-                       (void)flow.services().clipboard.copy_text(text);
+                       if (!flow.services().clipboard.copy_text(text)) return Answer::fail("clipboard");
                        return done();
                    });
 
