@@ -197,6 +197,7 @@ Object.assign(OV_EN, {
   "我方": "Us",
   "没打 ✓ 的消息绝不发出去。": "Messages without a ✓ are never sent.",
   "按勾选重新起草": "Redraft with the ticked messages",
+  "没能复制到剪贴板，请再试一次": "Couldn't copy to the clipboard. Please try again.",
   "请先点一下要翻译的输入框，再按 {k}": "Click the input box you want to translate first, then press {k}",
   "输入框是空的": "The input box is empty",
   "没有读到选中的文字。请重新选中后再试，或者先按 Ctrl+C 复制。": "Couldn't read the selected text. Select it again and retry, or press Ctrl+C first."

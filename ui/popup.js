@@ -340,8 +340,11 @@
       work = ovInvoke('popup_close');
     } else if (act === 'copy') {
       var text = state && state.out;
+      // A clipboard that cannot be written keeps the result on the card.
       work = ovInvoke('copy_text', { text: text || '' }).then(function () {
         if (my === seq) show({ status: '已复制', statusOk: true });
+      }, function () {
+        if (my === seq) show({ status: COPY_FAILED, statusOk: false });
       });
     } else if (act === 'target') {
       targetPage(false);
@@ -432,6 +435,7 @@
   var OP_UNDO = { text: '↩ 原文', act: 'undo', cls: 'btn', tip: '恢复翻译前的原文' };
   var OP_OK = { text: '好的', act: 'close', cls: 'btn tinted' };
   var OP_DONE = { text: '完成', act: 'close', cls: 'btn tinted' };
+  var COPY_FAILED = '没能复制到剪贴板，请再试一次';
 
   // ---- jobs -------------------------------------------------------------------
 
@@ -885,7 +889,17 @@
           show({ title: '请核对译文', loading: '', out: t.text, engine: t.engine, audit: audit, ops: [OP_COPY_PLAIN] });
           return;
         }
-        await ovInvoke('copy_text', { text: t.text });
+        try {
+          await ovInvoke('copy_text', { text: t.text });
+        } catch (e) {
+          if (mine !== seq) return;
+          show({
+            title: function () { return tr('译成{lang}并复制', { lang: langName(lang) }); }, loading: '', out: t.text,
+            engine: t.engine, note: t.note, audit: audit, target: lang, status: COPY_FAILED, statusOk: false,
+            ops: [OP_COPY_PLAIN]
+          });
+          return;
+        }
         if (mine !== seq) return;
         show({
           audit: audit, title: function () { return tr('已复制{lang}译文', { lang: langName(lang) }); },

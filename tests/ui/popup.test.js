@@ -667,3 +667,20 @@ test('reply: going back to the draft drops the running translation', async () =>
   assert.deepEqual(page.ot.callsOf('copy_text'), []);
   page.close();
 });
+
+test('a clipboard that cannot be written keeps the result and says so', async () => {
+  const page = await openPopup({ invoke: { copy_text: () => { throw 'clipboard'; } } });
+  await run(page, { act: 'translate', text: 'Hello' });
+  await click(page, footButton(page, '复制'));
+  assert.equal(outText(page), 'EN(Hello)');
+  assert.equal(statusText(page), '没能复制到剪贴板，请再试一次');
+  assert.equal(q(page, '.ov-err'), null);
+
+  page.window.ovReplyAsk = async () => replyResult();
+  await run(page, { act: 'reply', text: 'Price?' });
+  await click(page, q(page, 'button[data-act="replygo"]'));
+  assert.equal(outText(page), 'EN(您好，报价如下。)');
+  assert.equal(statusText(page), '没能复制到剪贴板，请再试一次');
+  assert.deepEqual(footTexts(page), ['复制']);
+  page.close();
+});
