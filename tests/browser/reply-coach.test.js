@@ -144,8 +144,10 @@ test('an edit while a revision runs is kept; the new draft is added as a version
 
 test('what is not sent: an over-long draft, a synthetic click, a failed request, a missing key', async () => {
   const page = await openReply();
-  await page.waitForTimeout(1800); // the first request's count is saved
-  const counted = await page.evaluate(() => window.__ovFake.store.qzebUsage.deepseek);
+  // The first request's count is saved 1.5 s after it was counted.
+  const savedUsage = () => ((window.__ovFake.store.qzebUsage || {}).deepseek || 0);
+  await page.waitForFunction(savedUsage, null, { timeout: 15000 });
+  const counted = await page.evaluate(savedUsage);
   assert.ok(counted > 0);
 
   await page.fill('.ov-ta', 'a'.repeat(3001));
@@ -165,10 +167,12 @@ test('what is not sent: an over-long draft, a synthetic click, a failed request,
   assert.equal(await page.isVisible('.ov-coach-versions'), false);
   assert.equal(chats().length, 2);
 
+  // The failed request was counted before it was sent; wait until that count is saved.
+  await page.waitForFunction((c) => ((window.__ovFake.store.qzebUsage || {}).deepseek || 0) > c, counted,
+    { timeout: 15000 });
   await page.evaluate(() => ovInvoke('store_set', { patch: { deepseekKey: ' ' } }));
   await page.waitForTimeout(200);
-  await page.waitForTimeout(1800);
-  const before = await page.evaluate(() => window.__ovFake.store.qzebUsage.deepseek);
+  const before = await page.evaluate(savedUsage);
   await page.click('.ov-coach-update');
   await page.waitForFunction(() => /请先在设置里填写 DeepSeek API Key/.test(document.querySelector('.ov-coach-notice').textContent));
   await page.waitForTimeout(1800);
