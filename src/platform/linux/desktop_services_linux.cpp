@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "main/identity.h"
+#include "platform/linux/files_posix.h"
 
 namespace orvanta::platform::linux_backend {
 namespace {
@@ -119,18 +120,6 @@ private:
     bool created_ = false;
     bool kept_ = false;
 };
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // Starts `argv` without a shell and without waiting; GLib reaps it. False when it could
 // not be started.

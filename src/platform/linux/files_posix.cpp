@@ -44,18 +44,6 @@ Fd open_fd(const std::filesystem::path& path, int flags, mode_t mode = 0) {
     return Fd(fd);
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // Writes a private file from scratch and flushes it to disk. A symbolic link at the path
 // is refused rather than followed.
 bool write_private_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -135,6 +123,18 @@ bool PosixFiles::owned_by_current_user(const std::filesystem::path& folder) {
 bool PosixFiles::copy_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     const auto content = read_file(from);
     return content && write_private_file(to, *content);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 }  // namespace orvanta::platform::linux_backend
