@@ -33,15 +33,23 @@ std::int32_t clamp_into(std::int32_t v, std::int32_t low, std::int32_t extent, s
     return narrow(std::min<std::int64_t>(v, high));
 }
 
-Rect place_toolbar(Point anchor, double w, double h, const WorkArea& area) {
-    const auto W = content_px(w, area.scale);
-    const auto H = content_px(h, area.scale);
-    const auto off = fixed_px(TOOLBAR_GAP, area.scale);
+namespace {
+
+// Centred on the anchor, `off` above it, or below it when there is no room above; then
+// clamped into the work area. The toolbar and the phrase picker open this way.
+Rect centred_above_or_below(Point anchor, std::int32_t W, std::int32_t H, std::int32_t off, const WorkArea& area) {
     const auto x = clamp_into(narrow(std::int64_t{anchor.x} - W / 2), area.left, area.width, W);
     auto y = narrow(std::int64_t{anchor.y} - H - off);
     if (y < area.top) y = narrow(std::int64_t{anchor.y} + off);
     y = clamp_into(y, area.top, area.height, H);
     return Rect{x, y, W, H};
+}
+
+}  // namespace
+
+Rect place_toolbar(Point anchor, double w, double h, const WorkArea& area) {
+    return centred_above_or_below(anchor, content_px(w, area.scale), content_px(h, area.scale),
+                                  fixed_px(TOOLBAR_GAP, area.scale), area);
 }
 
 Rect place_popup(Point anchor, double w, double h, const WorkArea& area) {
@@ -69,14 +77,8 @@ Rect resize_popup(Point origin, double w, double h, const WorkArea& area) {
 }
 
 Rect place_phrase_picker(Point anchor, const WorkArea& area) {
-    const auto W = fixed_px(PICKER_WIDTH, area.scale);
-    const auto H = fixed_px(PICKER_HEIGHT, area.scale);
-    const auto off = fixed_px(PICKER_GAP, area.scale);
-    const auto x = clamp_into(narrow(std::int64_t{anchor.x} - W / 2), area.left, area.width, W);
-    auto y = narrow(std::int64_t{anchor.y} - H - off);
-    if (y < area.top) y = narrow(std::int64_t{anchor.y} + off);
-    y = clamp_into(y, area.top, area.height, H);
-    return Rect{x, y, W, H};
+    return centred_above_or_below(anchor, fixed_px(PICKER_WIDTH, area.scale), fixed_px(PICKER_HEIGHT, area.scale),
+                                  fixed_px(PICKER_GAP, area.scale), area);
 }
 
 }  // namespace orvanta::flow
