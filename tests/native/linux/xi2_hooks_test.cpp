@@ -34,10 +34,22 @@ public:
         hooks.stop_mouse_hook();
         thread.join();
     }
-    // Every message that arrives within `ms` of quiet.
-    std::vector<HookMessage> messages(int ms = 400) {
+    // Every message the input so far gave. A horizontal wheel turn on the bare desktop in
+    // the screen's far corner comes last: once its message is in, every earlier event has
+    // been handled.
+    std::vector<HookMessage> messages() {
+        const Geometry screen = screen_geometry();
+        const int x = screen.w - 2, y = screen.h - 2;
+        sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 6");
         std::vector<HookMessage> out;
-        while (auto m = channel->receive_for(std::chrono::milliseconds(ms))) out.push_back(*m);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            auto m = channel->receive_for(std::chrono::milliseconds(100));
+            if (!m) continue;
+            if (m->kind == HookKind::Wheel && m->x == x && m->y == y) return out;
+            out.push_back(*m);
+        }
+        ADD_FAILURE() << "the hook never reported the closing wheel turn";
         return out;
     }
 
@@ -168,27 +180,81 @@ TEST(Xi2MouseHook, WheelOverACatcherScrollsTheWindowBelowAndCountsOnce) {
     std::remove(file.c_str());
 }
 
+// The key hook with a gate that counts its calls: a refused ";;" typed last is the sign
+// that everything typed before it was handled.
+class RunningKeyHook {
+public:
+    explicit RunningKeyHook() : hooks(input), state(hooks) {
+        state.update(true, channel, [this] {
+            ++gate_calls;
+            return allow.load();
+        });
+    }
+    bool installed() {
+        return wait_until([&] { return state.status() == KeyHookStatus::installed; });
+    }
+    // Triggers sent for what was typed so far; `pair` is the trigger key typed twice.
+    int triggers(const std::string& pair = ";;") {
+        allow = false;
+        const int before = gate_calls;
+        sh("xdotool type --delay 120 '" + pair + "'");
+        EXPECT_TRUE(wait_until([&] { return gate_calls > before; }, 10000)) << "the closing ';;' never reached the gate";
+        allow = true;
+        int n = 0;
+        while (auto m = channel->try_receive()) n += m->kind == HookKind::PhraseTrigger;
+        return n;
+    }
+
+    std::shared_ptr<InputState> input = std::make_shared<InputState>();
+    Xi2Hooks hooks;
+    flow::KeyHookState state;
+    std::shared_ptr<flow::HookChannel> channel = std::make_shared<flow::HookChannel>();
+    std::atomic<int> gate_calls{0};
+    std::atomic<bool> allow{true};
+};
+
 TEST(Xi2KeyHook, DoubleSemicolonTriggersOnceAndLeavesOne) {
     OV_REQUIRE_DISPLAY();
     GtkFixture fixture({"--focus", "entry"});
-    auto input = std::make_shared<InputState>();
-    Xi2Hooks hooks(input);
-    flow::KeyHookState state(hooks);
-    auto channel = std::make_shared<flow::HookChannel>();
-    state.update(true, channel, [] { return true; });
-    ASSERT_TRUE(wait_until([&] { return state.status() == KeyHookStatus::installed; }));
+    RunningKeyHook running;
+    ASSERT_TRUE(running.installed());
 
     sh("xdotool type --delay 120 'a;;'");
     ASSERT_TRUE(wait_until([&] { return fixture.field("entry") == "a;"; })) << fixture.field("entry");
-    int triggers = 0;
-    while (auto m = channel->receive_for(std::chrono::milliseconds(300))) triggers += m->kind == HookKind::PhraseTrigger;
-    EXPECT_EQ(triggers, 1);
+    EXPECT_EQ(running.triggers(), 1);
+    ASSERT_TRUE(wait_until([&] { return fixture.field("entry") == "a;;;"; })) << fixture.field("entry");
 
     // Off: nothing is taken back any more.
-    state.update(false, channel, {});
+    running.state.update(false, running.channel, {});
     sh("xdotool type --delay 120 ';;'");
-    EXPECT_TRUE(wait_until([&] { return fixture.field("entry") == "a;;;"; })) << fixture.field("entry");
-    EXPECT_FALSE(channel->try_receive());
+    EXPECT_TRUE(wait_until([&] { return fixture.field("entry") == "a;;;;;"; })) << fixture.field("entry");
+    EXPECT_FALSE(running.channel->try_receive());
+}
+
+// Sets the session's keyboard layout for one test and puts the old one back.
+class Layout {
+public:
+    explicit Layout(const std::string& layout) : before_(sh("setxkbmap -query | awk '/^layout:/{print $2}'")) {
+        sh("setxkbmap " + layout);
+    }
+    ~Layout() { sh("setxkbmap " + (before_.empty() ? std::string("us") : before_)); }
+
+private:
+    std::string before_;
+};
+
+TEST(Xi2KeyHook, TheTriggerIsTheUsSemicolonKeyWhateverTheLayoutTypes) {
+    OV_REQUIRE_DISPLAY();
+    // On the German layout that key types "ö", and ";" needs Shift.
+    Layout german("de");
+    GtkFixture fixture({"--focus", "entry"});
+    RunningKeyHook running;
+    ASSERT_TRUE(running.installed());
+
+    sh("xdotool type --delay 120 'aöö'");
+    ASSERT_TRUE(wait_until([&] { return fixture.field("entry") == "aö"; })) << fixture.field("entry");
+    EXPECT_EQ(running.triggers("öö"), 1);
+    EXPECT_TRUE(wait_until([&] { return fixture.field("entry") == "aööö"; })) << fixture.field("entry");
 }
 
 }  // namespace
