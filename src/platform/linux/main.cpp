@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
 #ifdef ORVANTA_TESTING
     if (profiled) {
         if (const char* path = std::getenv("OV_TEST_CONTROL"); path && *path) {
-            control = platform::linux_backend::TestControl::open(shell, path);
+            control = platform::linux_backend::TestControl::open(shell, path, [&http] { return http.live_requests(); });
             if (!control) startup_failed(std::string("cannot open the test control socket ") + path);
         }
     }
