@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
             if (shell_for_guard) main::on_second_instance(*shell_for_guard, message);
         });
         if (role == platform::InstanceRole::HandedOver) stop(0);
+        if (role == platform::InstanceRole::Failed) startup_failed(guard->failure());
     }
 
     // Far less memory for the floating windows on machines without a GPU.
