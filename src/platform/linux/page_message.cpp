@@ -123,7 +123,7 @@ util::Result<PageMessage> decode_page_message(const json& message) {
         if (!number) return refuse("id");
         out.id = *number;
         if (out.kind == PageMessage::Kind::fetch) {
-            auto url = string_member(message, "url");
+            auto url = find_member(message, "url") ? string_member(message, "url") : std::nullopt;
             if (!url) return refuse("url");
             auto method = string_member(message, "method", "GET");
             if (!method) return refuse("method");
