@@ -307,6 +307,13 @@ test('a page message or control request with a member of the wrong type is refus
   refusals.push(await app.control.request(7).then(() => 'ok', (e) => e.message));
   for (const r of refusals) assert.match(r, /^bad request: member/);
   assert.equal(await app.eval('popup', 'return 1 + 1'), 2);
+
+  // The control channel reads a long line that arrives in many pieces, and many short ones
+  // at once, and answers each.
+  const long = 'x'.repeat(2 * 1024 * 1024);
+  assert.equal(await app.eval('popup', `return ${JSON.stringify(long)}.length`), long.length);
+  const pids = await Promise.all(Array.from({ length: 300 }, () => app.control.request('pid')));
+  assert.equal(new Set(pids).size, 1);
 });
 
 test('a page of another origin cannot call the program, and navigation away is refused', async (t) => {
