@@ -35,7 +35,8 @@ void Hotkeys::register_hotkeys() {
         if (!hotkey) continue;
         // Only a default can repeat an earlier action's combination (hotkey_bindings); the
         // registrar would refuse it as ours, and no retry can change that.
-        const bool ours = std::any_of(bindings.begin(), bindings.end(), [&](const Binding& b) { return b.hotkey == *hotkey; });
+        const bool ours =
+            std::any_of(bindings.begin(), bindings.end(), [&](const Binding& b) { return b.hotkey == *hotkey; });
         if (ours) {
             failed.push_back(Failure{text, false});
         } else if (!env_.registrar->register_hotkey(*hotkey)) {

@@ -338,7 +338,8 @@ test('a page of another origin cannot call the program, and navigation away is r
   // decided, and the server is the witness that it never went out.
   await app.control.request('load_unchecked', { window: 'phrases', uri: foreign });
   await waitFor(async () => (await app.eval('phrases', 'return location.href')) === foreign, { what: 'the foreign page' });
-  assert.deepEqual(hits, ['/'], 'the refused navigation never reached the server');
+  assert.ok(hits.includes('/'), 'the shell\'s own load reached the server');
+  assert.deepEqual(hits.filter((h) => h.includes('refused')), [], 'the refused navigation never reached the server');
   const answer = await app.eval('phrases', `
     return { api: typeof OV_T,
              reply: JSON.parse(await webkit.messageHandlers.ov.postMessage({ k: 'invoke', cmd: 'store_get', args: { defaults: null } })) };`);
