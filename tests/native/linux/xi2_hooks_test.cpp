@@ -61,6 +61,16 @@ public:
     std::thread thread;
 };
 
+// Waits until `n` of the hook's catcher windows are mapped: the published areas are in force.
+void wait_for_catchers(int n) {
+    std::string out;
+    const bool done = wait_until([&] {
+        out = sh("xdotool search --onlyvisible --name '^orvanta-catcher$' 2>/dev/null | wc -l");
+        return std::atoi(out.c_str()) == n;
+    }, 10000);
+    EXPECT_TRUE(done) << "catchers mapped: " << out << ", expected " << n;
+}
+
 std::vector<HookKind> kinds(const std::vector<HookMessage>& m) {
     std::vector<HookKind> out;
     for (const auto& x : m) out.push_back(x.kind);
@@ -97,7 +107,7 @@ TEST(Xi2MouseHook, PressesOnACatcherNeverReachTheWindowBelow) {
     // Our "toolbar" lies over the fixture's text view.
     const flow::Rect toolbar{g.x, g.y + 80, g.w, 100};
     running.hook.publish_hit_rects(toolbar, std::nullopt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_catchers(1);
     const std::string in_view = std::to_string(g.x + g.w / 2) + " " + std::to_string(g.y + 120);
 
     sh("xdotool mousemove " + in_view + " click 1");
@@ -110,7 +120,7 @@ TEST(Xi2MouseHook, PressesOnACatcherNeverReachTheWindowBelow) {
 
     // Without the catcher the same click focuses the text view.
     running.hook.publish_hit_rects(std::nullopt, std::nullopt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_catchers(0);
     sh("xdotool mousemove " + in_view + " click 1");
     sh("xdotool type y");
     EXPECT_TRUE(wait_until([&] { return fixture.field("area") == "y"; })) << fixture.field("area");
@@ -126,7 +136,7 @@ TEST(Xi2MouseHook, DraggingThePopupMovesItsWindow) {
     ASSERT_TRUE(start);
     running.hook.set_popup_window(window);
     running.hook.publish_hit_rects(std::nullopt, *start);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_catchers(1);
 
     const int px = start->x + 50, py = start->y + 150;
     sh("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1");
@@ -160,7 +170,7 @@ TEST(Xi2MouseHook, WheelOverACatcherScrollsTheWindowBelowAndCountsOnce) {
     RunningMouseHook running;
     // Our "popup" lies over mousepad's text; the wheel must still scroll it.
     running.hook.publish_hit_rects(std::nullopt, flow::Rect{g.x, g.y + g.h / 3, g.w, g.h / 3});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_catchers(1);
     const std::string shot = "/tmp/ov-wheel-" + std::to_string(getpid());
     sh("import -window " + window + " " + shot + "-before.png");
     sh("xdotool mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(g.y + g.h / 2) +
