@@ -680,6 +680,15 @@
     if (GLOSSARY_BARS.some(function (bar) { return rendering.indexOf(bar) >= 0; })) {
       return '译法里不能有 |，请改一下再保存';
     }
+    // A rendering that begins like a language tag ("FOB: Free On Board") reads back as
+    // a rendering for that language only, which no engine ever receives.
+    var back = ovParseGlossaryLine(source + ' = ' + rendering);
+    var same = back && !back.multi && back.source === source && back.parts.length === 1 &&
+      back.parts[0].value === rendering;
+    if (!same) {
+      var tag = rendering.slice(0, rendering.search(/[:：]/) + 1) || rendering;
+      return function () { return tr('译法开头的“{t}”会被当成语言代码（像 en: 那样），翻译时用不上。请改一下写法再保存，比如去掉冒号', { t: tag }); };
+    }
     return '';
   }
 
@@ -729,7 +738,7 @@
         await OV_STORE.set({ glossary: next });
         if (my !== seq) return;
         show({
-          form: null, ops: [OP_DONE], status: '', out: line, plain: true, noteOk: true,
+          form: null, ops: [OP_DONE], status: '', error: '', out: line, plain: true, noteOk: true,
           note: tr('✓ 已加入术语表，Qwen-MT 和 DeepSeek 翻译时会用这个译法').replace(/^✓\s*/, '')
         });
         ovInvoke('popup_interactive', { on: false }).catch(noop);
