@@ -5,14 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage } = require('./support/loader');
-
-async function waitFor(pred, what, ms = 1000) {
-  const end = Date.now() + ms;
-  while (!pred()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 2));
-  }
-}
+const { waitFor } = require('./support/wait');
 
 function deferred() {
   let resolve;
@@ -86,36 +79,66 @@ test('start: settings first, then tray texts and window_ready; the empty card sh
   page.close();
 });
 
-test('a second popup:run during a translation shows only the second result', async () => {
-  const pending = [];
-  const page = await openPopup({ engine: () => { const d = deferred(); pending.push(d); return d.promise; } });
-  await run(page, { act: 'translate', text: 'first message' });
-  await run(page, { act: 'translate', text: 'second message' });
-  assert.equal(pending.length, 2);
-  pending[0].resolve(result('FIRST', 'deepl'));
-  await page.settle(10);
-  assert.equal(outText(page), null, 'the first result never lands');
-  assert.ok(q(page, '.ov-busy'));
-  pending[1].resolve(result('SECOND', 'deepl'));
-  await page.settle(10);
-  assert.equal(outText(page), 'SECOND');
-  page.close();
-});
-
-test('a close during a translation drops the late result', async () => {
-  const pending = [];
-  const page = await openPopup({ engine: () => { const d = deferred(); pending.push(d); return d.promise; } });
-  await run(page, { act: 'translate', text: 'hello' });
-  await click(page, act(page, 'close'));
-  assert.equal(page.ot.callsOf('popup_close').length, 1);
-  pending[0].resolve(result('LATE', 'deepl'));
-  await page.settle(10);
-  assert.equal(outText(page), null);
-  await run(page, { act: 'translate', text: 'next' });
-  pending[1].resolve(result('NEXT', 'deepl'));
-  await page.settle(10);
-  assert.equal(outText(page), 'NEXT');
-  page.close();
+test('a result that arrives after the job moved on is dropped', async () => {
+  const cases = [
+    {
+      name: 'a second popup:run',
+      start: (page) => run(page, { act: 'translate', text: 'first message' }),
+      moveOn: (page) => run(page, { act: 'translate', text: 'second message' }),
+      dropped: (page) => { assert.equal(outText(page), null); assert.ok(q(page, '.ov-busy'), 'the second job still loads'); },
+      next: null,
+      shown: 'SECOND',
+    },
+    {
+      name: 'a close',
+      start: (page) => run(page, { act: 'translate', text: 'hello' }),
+      moveOn: async (page) => {
+        await click(page, act(page, 'close'));
+        assert.equal(page.ot.callsOf('popup_close').length, 1);
+      },
+      dropped: (page) => assert.equal(outText(page), null),
+      next: (page) => run(page, { act: 'translate', text: 'next' }),
+      shown: 'NEXT',
+    },
+    {
+      name: 'going back to the reply draft',
+      store: { backTranslate: false, deepseekKey: 'k', companyInfo: 'ACME' },
+      start: async (page) => {
+        page.window.ovReplyAsk = async () => replyResult();
+        page.window.ovReplyTools = () => page.document.createElement('div');
+        await run(page, { act: 'reply', text: 'Price?' });
+        await click(page, q(page, 'button[data-act="replygo"]'));
+        assert.ok(q(page, '.ov-busy'));
+      },
+      moveOn: async (page) => {
+        await click(page, q(page, '.ov-back'));
+        q(page, '.ov-ta').value = '改过的草稿';
+      },
+      dropped: (page) => {
+        assert.equal(q(page, '.ov-ta').value, '改过的草稿', 'still on the draft');
+        assert.deepEqual(page.ot.callsOf('copy_text'), [], 'nothing copied');
+      },
+      next: null,
+      shown: null,
+    },
+  ];
+  for (const c of cases) {
+    const pending = [];
+    const page = await openPopup({ store: c.store, engine: () => { const d = deferred(); pending.push(d); return d.promise; } });
+    await c.start(page);
+    await c.moveOn(page);
+    pending[0].resolve(result('LATE', 'deepl'));
+    await page.settle(10);
+    c.dropped(page);
+    if (c.next) await c.next(page);
+    if (c.shown) {
+      assert.equal(pending.length, 2, c.name);
+      pending[1].resolve(result(c.shown, 'deepl'));
+      await page.settle(10);
+      assert.equal(outText(page), c.shown, `${c.name}: the current job shows its own result`);
+    }
+    page.close();
+  }
 });
 
 test('precondition texts are shown as the card error without any request', async () => {
@@ -516,6 +539,12 @@ test('term: suggestion, save appends one line, sources that would read back wron
     { text: 'MCCB', source: '型号：MCCB', rendering: 'model', status: '原文里不能有 =、→、->、：或制表符，请改一下再保存' },
     { text: 'MCCB', source: 'a=b', rendering: 'x', status: '原文里不能有 =、→、->、：或制表符，请改一下再保存' },
     { text: 'MCCB', source: 'MCCB', rendering: 'a | b', status: '译法里不能有 |，请改一下再保存' },
+    // A rendering that begins like a language tag would read back for that "language" only.
+    { text: '离岸价', source: '离岸价', rendering: 'FOB: Free On Board',
+      status: '译法开头的“FOB:”会被当成语言代码（像 en: 那样），翻译时用不上。请改一下写法再保存，比如去掉冒号' },
+    { text: '离岸价', source: '离岸价', rendering: 'en-GB：free on board',
+      status: '译法开头的“en-GB：”会被当成语言代码（像 en: 那样），翻译时用不上。请改一下写法再保存，比如去掉冒号' },
+    { text: '离岸价', source: '离岸价', rendering: 'Free On Board: FOB', saved: 'old = 旧\n离岸价 = Free On Board: FOB' },
     { text: 'MCCB', source: 'MCCB', rendering: '  ', status: '原文和译法都要填写' },
   ];
   for (const c of cases) {
@@ -541,6 +570,39 @@ test('term: suggestion, save appends one line, sources that would read back wron
     }
     page.close();
   }
+});
+
+test('term: a refusal reads in English; a save the store rejects keeps the form and claims nothing', async () => {
+  let storeDown = true;
+  const page = await openPopup({ store: { uiLang: 'en', glossary: 'old = 旧' }, engine: () => result('FOB: Free On Board', 'deepl') });
+  page.ot.answer('store_set', (args) => {
+    if (storeDown) throw 'settings.json: No space left on device';
+    page.store.glossary = args.patch.glossary;
+    return null;
+  });
+  await run(page, { act: 'term', text: '离岸价' });
+  await click(page, footButton(page, 'Save to glossary'));
+  assert.equal(statusText(page),
+    'A translation that starts with “FOB:” reads as a language code (like en:), so no engine would use it. Change it, for example drop the colon, then save');
+  assert.deepEqual(page.ot.callsOf('store_set'), [], 'nothing written');
+
+  const inputs = card(page).querySelectorAll('.ov-field input');
+  inputs[1].value = 'FOB (Free On Board)';
+  await click(page, footButton(page, 'Save to glossary'));
+  assert.equal(page.ot.callsOf('store_set').length, 1);
+  assert.equal(page.store.glossary, 'old = 旧');
+  assert.equal(q(page, '.ov-err').textContent, 'settings.json: No space left on device');
+  assert.equal(q(page, '.ov-note.ok'), null, 'no "added" note');
+  assert.ok(q(page, '.ov-field input'), 'the form stays for another try');
+  assert.deepEqual(page.ot.callsOf('popup_interactive'), [{ on: true }], 'still interactive');
+
+  storeDown = false;
+  await click(page, footButton(page, 'Save to glossary'));
+  assert.equal(page.store.glossary, 'old = 旧\n离岸价 = FOB (Free On Board)');
+  assert.equal(q(page, '.ov-err'), null, 'the earlier error is gone');
+  assert.equal(outText(page), '离岸价 = FOB (Free On Board)');
+  assert.equal(q(page, '.ov-note.ok').textContent, 'Added to the glossary. Qwen-MT and DeepSeek will use this translation');
+  page.close();
 });
 
 test('a term whose suggestion fails still opens the form with an empty rendering', async () => {
@@ -647,24 +709,6 @@ test('tray texts follow the update record and the interface language; the open c
   assert.equal(page.ot.callsOf('set_tray_labels')[2].labels.quit, 'Quit');
   assert.equal(footTexts(page)[0], 'Replace');
   assert.equal(q(page, '.x').title, 'Close');
-  page.close();
-});
-
-test('reply: going back to the draft drops the running translation', async () => {
-  const pending = [];
-  const page = await openPopup({ store: { backTranslate: false, deepseekKey: 'k', companyInfo: 'ACME' },
-    engine: () => { const d = deferred(); pending.push(d); return d.promise; } });
-  page.window.ovReplyAsk = async () => replyResult();
-  page.window.ovReplyTools = () => page.document.createElement('div');
-  await run(page, { act: 'reply', text: 'Price?' });
-  await click(page, q(page, 'button[data-act="replygo"]'));
-  assert.ok(q(page, '.ov-busy'));
-  await click(page, q(page, '.ov-back'));
-  q(page, '.ov-ta').value = '改过的草稿';
-  pending[0].resolve(result('LATE', 'deepseek'));
-  await page.settle(10);
-  assert.equal(q(page, '.ov-ta').value, '改过的草稿', 'still on the draft');
-  assert.deepEqual(page.ot.callsOf('copy_text'), []);
   page.close();
 });
 
