@@ -712,6 +712,89 @@ test('tray texts follow the update record and the interface language; the open c
   page.close();
 });
 
+test('an open card follows a language switch at once, texts made at display time included', async () => {
+  const noteText = (page) => { const n = q(page, '.ov-body > .ov-note:not(.ok)'); return n && n.textContent; };
+  const failing = (message) => () => Promise.reject(new Error(message));
+  const cases = [
+    {
+      name: 'write error',
+      invoke: { replace_selection: () => { throw 'window'; } },
+      start: (page) => run(page, { act: 'replace', text: '您好' }),
+      read: statusText,
+      zh: '翻译期间你切换了窗口，译文没有写入。请点“复制”后自己粘贴。',
+      en: 'You switched windows during the translation, so it was not written. Click “Copy” and paste it yourself.',
+    },
+    {
+      name: 'failed language switch',
+      start: async (page) => {
+        await run(page, { act: 'check', text: '您好' });
+        page.window.translate = failing('DeepL API Key 无效');
+        await chooseLanguage(page, 'DE');
+      },
+      read: noteText,
+      zh: '未能译成德语。DeepL API Key 无效',
+      en: "Couldn't translate into German. Invalid DeepL API key",
+    },
+    {
+      name: 'fallback note with an engine error inside',
+      engine: () => result('Hello', 'qwen', '', 'DeepL 出错（DeepL API Key 无效），已改用 Qwen-MT'),
+      start: (page) => run(page, { act: 'check', text: '您好' }),
+      read: noteText,
+      zh: 'DeepL 出错（DeepL API Key 无效），已改用 Qwen-MT',
+      en: 'DeepL failed (Invalid DeepL API key), used Qwen-MT instead',
+    },
+    {
+      name: 'engine error',
+      engine: failing('DeepL 返回错误 503'),
+      start: (page) => run(page, { act: 'translate', text: 'Hello' }),
+      read: (page) => q(page, '.ov-err').textContent,
+      zh: 'DeepL 返回错误 503',
+      en: 'DeepL error 503',
+    },
+    {
+      name: 'precondition error',
+      start: (page) => run(page, { act: 'input_none', text: '' }),
+      read: (page) => q(page, '.ov-err').textContent,
+      zh: '请先点一下要翻译的输入框，再按 Ctrl+Alt+T',
+      en: 'Click the input box you want to translate first, then press Ctrl+Alt+T',
+    },
+    {
+      name: 'term form',
+      start: (page) => run(page, { act: 'term', text: 'MCCB' }),
+      read: (page) => Array.from(card(page).querySelectorAll('.ov-field label')).map((l) => l.textContent)
+        .concat(card(page).querySelectorAll('.ov-field input')[1].placeholder).join('|'),
+      zh: '原文|译法|译法',
+      en: 'Source|Translation|Translation',
+    },
+    {
+      name: 'reply draft with its coach',
+      store: { deepseekKey: 'k', companyInfo: 'ACME' },
+      start: async (page) => {
+        page.window.ovReplyAsk = async () => replyResult();
+        await run(page, { act: 'reply', text: 'Precio?' });
+        q(page, '.ov-ta').value = '改过的草稿';
+      },
+      read: (page) => [q(page, '.ov-field > label').textContent, q(page, 'button[data-act="replygo"]').textContent,
+        q(page, '.ov-coach-update').textContent, q(page, '.ov-ta').value].join('|'),
+      zh: '中文草稿（可以直接修改）|译成德语并复制|更新草稿|改过的草稿',
+      en: 'Draft (you can edit it)|Translate into German and copy|Update draft|改过的草稿',
+    },
+  ];
+  for (const c of cases) {
+    const page = await openPopup({ store: Object.assign({ backTranslate: false }, c.store), invoke: c.invoke, engine: c.engine });
+    await c.start(page);
+    assert.equal(c.read(page), c.zh, c.name);
+    for (const [lang, want] of [['en', c.en], ['zh', c.zh]]) {
+      await page.eval(`OV_STORE.set({ uiLang: ${JSON.stringify(lang)} })`);
+      await waitFor(() => page.json('OV_LANG') === lang && page.ot.callsOf('set_tray_labels').length >= (lang === 'en' ? 2 : 3),
+        `the card re-rendered in ${lang}`);
+      await page.settle(10);
+      assert.equal(c.read(page), want, `${c.name} in ${lang}`);
+    }
+    page.close();
+  }
+});
+
 test('a clipboard that cannot be written keeps the result and says so', async () => {
   const page = await openPopup({ invoke: { copy_text: () => { throw 'clipboard'; } } });
   await run(page, { act: 'translate', text: 'Hello' });
