@@ -142,9 +142,8 @@ test('the light and dark token sets, and the page following the system preferenc
   assert.deepEqual(await read(), TOKENS.map((t) => t[2] || t[1]));
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme), 'dark');
   await page.evaluate(() => { document.getElementById('sw').checked = false; });
-  await page.waitForTimeout(50); // past the 1 ms transition
-  const track = await page.evaluate(() => getComputedStyle(document.querySelector('.switch span')).backgroundColor);
-  assert.equal(track, 'rgb(57, 57, 61)');
+  // The track colour changes through a short transition: wait for where it ends.
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('.switch span')).backgroundColor === 'rgb(57, 57, 61)');
   await page.evaluate(() => {
     document.getElementById('sw').checked = true;
     Object.keys(OV_ICONS).forEach((n) => document.getElementById('icons').appendChild(ovIconEl(n)));

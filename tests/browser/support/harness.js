@@ -15,15 +15,21 @@ const FIXTURES_DIR = path.join(ROOT, 'tests', 'browser', 'fixtures');
 const SUPPORT_DIR = __dirname;
 const OUTPUT_DIR = path.join(ROOT, 'test-output', 'browser');
 
-// The policy every page of the program runs under; the last directive names the shell's IPC
-// endpoint (a local pseudo-host).
-const SECURITY_POLICY = [
-  "default-src 'self'",
-  "script-src 'self'",
-  "style-src 'self' 'unsafe-inline'",
-  "img-src 'self' data:",
-  'connect-src ipc: http://ipc.localhost',
-].join('; ');
+// The policy every page of the program runs under, as the program itself makes it: the testing
+// build's tool orvanta_page_policy prints it (OV_PAGE_POLICY_TOOL names another build's tool).
+const POLICY_TOOL = process.env.OV_PAGE_POLICY_TOOL || path.join(ROOT, 'build', 'testing', 'orvanta_page_policy');
+let securityPolicy = null;
+
+function programSecurityPolicy() {
+  if (securityPolicy) return securityPolicy;
+  if (!fs.existsSync(POLICY_TOOL)) {
+    throw new Error(`${POLICY_TOOL} is missing: build the testing tree first (./scripts/build.sh testing)`);
+  }
+  const policy = execFileSync(POLICY_TOOL, { encoding: 'utf8' }).trim();
+  if (!/^default-src /.test(policy)) throw new Error(`${POLICY_TOOL} printed no policy: ${policy}`);
+  securityPolicy = policy;
+  return policy;
+}
 
 const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -53,6 +59,7 @@ let serverPromise = null;
 // The page server, started once per process on a free loopback port.
 function startServer() {
   if (serverPromise) return serverPromise;
+  const policy = programSecurityPolicy();
   serverPromise = new Promise((resolve, reject) => {
     const server = http.createServer((req, res) => {
       const file = fileFor(req.url);
@@ -63,7 +70,7 @@ function startServer() {
       }
       const type = CONTENT_TYPES[path.extname(file)] || 'application/octet-stream';
       const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
-      if (type.startsWith('text/html')) headers['Content-Security-Policy'] = SECURITY_POLICY;
+      if (type.startsWith('text/html')) headers['Content-Security-Policy'] = policy;
       res.writeHead(200, headers);
       res.end(fs.readFileSync(file));
     });
@@ -140,4 +147,4 @@ async function shot(page, name) {
   return file;
 }
 
-module.exports = { launch, openPage, shot, startServer, SECURITY_POLICY, LAUNCH_ARGS, OUTPUT_DIR };
+module.exports = { launch, openPage, shot, startServer, programSecurityPolicy, LAUNCH_ARGS, OUTPUT_DIR };
