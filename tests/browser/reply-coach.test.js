@@ -72,7 +72,10 @@ async function openReply(first) {
     ],
   }));
   await page.waitForSelector('.ov-ta');
+  // The card grows into place; a click during that animation can land beside the summary.
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
   await page.click('.ov-coach-strategy > summary');
+  await page.waitForSelector('.ov-coach-strategy[open] .ov-coach-update', { state: 'visible' });
   return page;
 }
 

@@ -59,14 +59,20 @@ test('the menu opens under its anchor and stays inside the window at the edges',
   await page.context().close();
 });
 
+// The menu listens for presses from the turn after its opening on; a zero-delay timer set after
+// the menu's own has run once the menu listens. Its pop-in is over once its animations are.
+const menuReady = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0))
+  .then(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {})))));
+
 test('menu picks, presses inside and outside', async () => {
   const page = await openPage(browser, '/fixtures/toolkit.html');
   await openMenu(page, 'left');
+  await menuReady(page);
   await page.mouse.click(5, 355); // the press that follows the opening turn closes it
   assert.equal(await page.locator('.menu').count(), 0);
 
   await openMenu(page, 'left');
-  await page.waitForTimeout(20);
+  await menuReady(page);
   const sep = await page.locator('.menu .msep').boundingBox();
   await page.mouse.click(sep.x + 5, sep.y + sep.height / 2);
   assert.equal(await page.locator('.menu').count(), 1, 'a press inside keeps it');

@@ -62,6 +62,13 @@ function startServer() {
   const policy = programSecurityPolicy();
   serverPromise = new Promise((resolve, reject) => {
     const server = http.createServer((req, res) => {
+      // The browser may ask for a site icon at any moment, which no window of the program has;
+      // a 404 would show up as a console error in whichever test is looking.
+      if (req.url.split('?')[0] === '/favicon.ico') {
+        res.writeHead(204);
+        res.end();
+        return;
+      }
       const file = fileFor(req.url);
       if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
         res.writeHead(404, { 'Content-Type': 'text/plain' });
