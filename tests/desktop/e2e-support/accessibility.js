@@ -36,16 +36,24 @@ class Accessibility {
         const answer = JSON.parse(buffer.slice(0, nl));
         buffer = buffer.slice(nl + 1);
         const p = this.pending.get(answer.id);
-        if (p) { this.pending.delete(answer.id); p(answer); }
+        if (p) { this.pending.delete(answer.id); p.resolve(answer); }
       }
     });
-    this.socket.on('error', () => {});
+    const fail = (e) => {
+      this.error = e || new Error('the accessibility helper ended');
+      for (const p of this.pending.values()) p.reject(this.error);
+      this.pending.clear();
+    };
+    this.child.on('error', fail);
+    this.socket.on('error', fail);
+    this.socket.on('close', () => fail(this.error));
   }
 
   ask(op, fields = {}) {
+    if (this.error) return Promise.reject(this.error);
     const id = this.nextId++;
-    return new Promise((resolve) => {
-      this.pending.set(id, resolve);
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
       this.socket.write(JSON.stringify({ id, op, ...fields }) + '\n');
     });
   }
@@ -61,9 +69,11 @@ class Accessibility {
   // Waits until the focused element of `pid` is reachable and `accept(facts)` holds.
   waitFocused(pid, accept = () => true, what = `process ${pid} to be reachable over accessibility`) {
     return waitFor(async () => {
+      // A helper that could not start is no state to wait for.
+      if (this.error) throw Object.assign(this.error, { fatal: true });
       const facts = await this.focused(pid);
       return facts && accept(facts) ? facts : null;
-    }, { timeout: 30000, what });
+    }, { timeout: 30000, what }).catch((e) => { throw this.error || e; });
   }
 
   async stop() {
