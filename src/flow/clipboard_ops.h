@@ -75,8 +75,8 @@ public:
     // One key (Backspace) after the modifiers are up.
     void send_key(platform::TapKey key);
 
-    PasteResult paste_text(std::string_view text);
     // "password" for a password field, with no key sent and the clipboard untouched.
+    PasteResult paste_text(std::string_view text);
     // The selection of the focused control, trimmed; absent when nothing (or only blanks)
     // could be copied, and for a password field.
     std::optional<std::string> copy_selection();
@@ -94,11 +94,10 @@ private:
     // Waits up to `limit` ms after the chord for the clipboard's sequence number to move
     // from `before`.
     bool wait_for_copy(std::uint32_t before, std::uint64_t limit);
-
-    platform::Clipboard& clipboard_;
     // The focused control is a password field: nothing may be copied or pasted.
     bool password_focused();
 
+    platform::Clipboard& clipboard_;
     platform::Desktop& desktop_;
     platform::Accessibility& accessibility_;
     util::Clock& clock_;

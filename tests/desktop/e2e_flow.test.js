@@ -48,7 +48,7 @@ test('the toolbar hides on keyboard input, and by itself once it was left alone 
 
   await selectInPad(road, pad);
   await xdo('key', 'Right');
-  await road.waitHidden('toolbar', 5000);
+  await road.waitHidden('toolbar');
 
   await road.drag(pad, 2, 120, 2 + SELECTED.length * 9);
   // The pointer leaves the selection, but not onto the toolbar: a move hides nothing.
