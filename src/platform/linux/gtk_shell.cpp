@@ -89,6 +89,7 @@ struct GtkShell::Impl {
 
     PageCommandHandler command_handler;
     std::function<void(const std::string&, int, int)> moved_handler;
+    std::function<void(const std::string&)> closed_handler;
 
     mutable std::mutex mu;                                     // guards `claimed`
     std::map<std::string, std::optional<std::uint64_t>> claimed;  // label -> X window id
@@ -290,7 +291,12 @@ struct GtkShell::Impl {
         g_signal_connect(win, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                              View* self_view = static_cast<View*>(data);
                              if (self_view->spec.kind == WindowKind::Ordinary) return FALSE;
-                             self_view->impl->hide_view(self_view);  // floating windows are hidden, never closed
+                             // Floating windows are hidden, never closed, and the program then
+                             // forgets them as it does when their page closes them.
+                             Impl* impl = self_view->impl;
+                             const std::string label = self_view->label;
+                             impl->hide_view(self_view);
+                             if (impl->closed_handler) impl->closed_handler(label);
                              return TRUE;
                          }),
                          v);
@@ -757,6 +763,8 @@ std::optional<std::uint64_t> GtkShell::native_id(const std::string& label) const
 void GtkShell::on_window_moved(std::function<void(const std::string&, int, int)> fn) {
     impl_->moved_handler = std::move(fn);
 }
+
+void GtkShell::on_window_closed(std::function<void(const std::string&)> fn) { impl_->closed_handler = std::move(fn); }
 
 bool GtkShell::emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) {
     if (!has_window(label)) return false;
