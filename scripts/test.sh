@@ -21,6 +21,7 @@ suite "native sanitize" ctest --test-dir build/sanitize --output-on-failure -j"$
 suite "pages" ./scripts/node-tests.sh tests/ui
 suite "browser" ./scripts/node-tests.sh tests/browser
 suite "desktop" env OV_TEST_CONCURRENCY=1 ./scripts/x-session.sh ./scripts/node-tests.sh tests/desktop
+suite "desktop figures (smoke)" ./scripts/x-session.sh node tests/desktop/bench/figures.js --runs 3 --idle 5
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed suites: ${failed[*]}"

@@ -9,6 +9,7 @@
 #include "flow/inspection.h"
 #include "flow/uia_probe.h"
 #include "flow/window_info.h"
+#include "util/stage_marks.h"
 #include "util/unicode.h"
 
 namespace orvanta::flow {
@@ -36,6 +37,7 @@ void Flow::show_toolbar(std::int32_t x, std::int32_t y, bool ibeam, bool forced)
     if (exe_in_list(store_->get_string("blockApps", DEFAULT_BLOCK_APPS), info.exe)) return;
 
     const auto probe = read_focused_uia(desktop, services_.accessibility, services_.debug_log);
+    util::mark_stage(util::Stage::captured);
     if (probe.password) return;
 
     bool input_field = probe.editable;
@@ -85,6 +87,7 @@ void Flow::show_toolbar(std::int32_t x, std::int32_t y, bool ibeam, bool forced)
     const auto target = store_->get_string("outgoingTarget", "EN-US");
     app().emit_to(std::string(TOOLBAR), "toolbar:show",
                   {{"mode", std::string(mode)}, {"app", info.exe}, {"target", target}});
+    util::mark_stage(util::Stage::toolbar_show);
 }
 
 }  // namespace orvanta::flow

@@ -8,6 +8,7 @@
 #include "flow/inspection.h"
 #include "flow/mouse_hook.h"
 #include "flow/window_info.h"
+#include "util/stage_marks.h"
 
 namespace orvanta::flow {
 namespace {
@@ -25,6 +26,7 @@ void Watcher::handle(const HookMessage& m) {
         case HookKind::Selection:
             if (!flow_->store()->get_bool("toolbarEnabled", true)) return;
             flow_->services().clock.sleep_ms(SELECTION_PAUSE_MS);
+            util::mark_stage(util::Stage::settled);
             flow_->show_toolbar(m.x, m.y, m.flag == 1, false);
             return;
         case HookKind::Press: on_press(m.x, m.y); return;

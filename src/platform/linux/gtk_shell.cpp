@@ -11,6 +11,7 @@
 
 #include "platform/linux/embedded_scripts.h"
 #include "util/json_reader.h"
+#include "util/stage_marks.h"
 
 namespace orvanta::platform::linux_backend {
 namespace {
@@ -345,6 +346,8 @@ struct GtkShell::Impl {
 
     void on_configure(View* v, int, int) {
         if (v->parked) return;  // the parking place is not a position of the user's
+        if (v->label == "toolbar") util::mark_stage(util::Stage::toolbar_placed);
+        else if (v->label == "popup") util::mark_stage(util::Stage::popup_placed);
         // The event's own position is relative to a window manager's frame; the root origin
         // is where the window is on the screen. Callers get physical pixels.
         GdkWindow* gw = gtk_widget_get_window(v->window);

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/stage_marks.h"
+
 namespace orvanta::platform::linux_backend {
 namespace {
 
@@ -114,6 +116,18 @@ struct TestControl::Impl {
                 shell.emit_all(request.value("event", std::string()), payload);
                 reply(true, nullptr);
             }
+#ifdef ORVANTA_TESTING
+        } else if (op == "stages") {
+            // The stage stamps recorded since the last clear (microseconds since the epoch);
+            // "clear": true starts a new measurement afterwards.
+            json stamps = json::object();
+            for (std::size_t i = 0; i < static_cast<std::size_t>(util::Stage::count_); ++i) {
+                const auto stage = static_cast<util::Stage>(i);
+                if (const auto t = util::stage_stamp(stage)) stamps[std::string(util::stage_name(stage))] = t;
+            }
+            if (request.value("clear", false)) util::clear_stages();
+            reply(true, stamps);
+#endif
         } else if (op == "pid") {
             reply(true, static_cast<long long>(::getpid()));
         } else {
