@@ -16,7 +16,9 @@ namespace orvanta::util {
 enum class Stage : std::uint8_t {
     press,            // a button press seen by the mouse hook
     release,          // a left release seen by the mouse hook
+    selection_taken,  // the watcher took the selection message from the hook channel
     settled,          // the pause after a selection is over
+    inspected,        // the foreground window was inspected
     captured,         // the selection was read from the accessibility layer
     toolbar_show,     // `toolbar:show` handed to the shell
     toolbar_layout,   // the toolbar page asked to be placed
@@ -27,7 +29,7 @@ enum class Stage : std::uint8_t {
 
 constexpr std::string_view stage_name(Stage s) {
     constexpr std::array<std::string_view, static_cast<std::size_t>(Stage::count_)> names{
-        "press", "release", "settled", "captured", "toolbar_show", "toolbar_layout", "toolbar_placed", "popup_placed"};
+        "press", "release", "selection_taken", "settled", "inspected", "captured", "toolbar_show", "toolbar_layout", "toolbar_placed", "popup_placed"};
     return names[static_cast<std::size_t>(s)];
 }
 

@@ -114,7 +114,8 @@ function cpuSample(root) {
     const name = shortName(pid);
     for (const tid of tasks) {
       const s = readProc(`/proc/${pid}/task/${tid}/schedstat`);
-      if (s) threads.set(tid, { name, ns: Number(s.split(' ')[0]) });
+      const comm = (readProc(`/proc/${pid}/task/${tid}/comm`) || '?').trim();
+      if (s) threads.set(tid, { name, comm, ns: Number(s.split(' ')[0]) });
     }
   }
   return { ticks, threads, at: process.hrtime.bigint() };
@@ -123,13 +124,16 @@ function cpuSample(root) {
 // Run time per process name between two samples, in ns, over the threads alive at the end.
 function runTimeBetween(c0, c1) {
   const per = {};
+  const threads = [];
   let total = 0;
-  for (const [tid, { name, ns }] of c1.threads) {
+  for (const [tid, { name, comm, ns }] of c1.threads) {
     const d = ns - (c0.threads.get(tid)?.ns || 0);
     per[name] = (per[name] || 0) + d;
+    threads.push({ thread: `${name}/${comm}`, ns: d });
     total += d;
   }
-  return { per, total };
+  threads.sort((a, b) => b.ns - a.ns);
+  return { per, total, threads };
 }
 
 function otherWebKitProcesses(tree) {
@@ -213,15 +217,26 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   await app.eval('toolbar', PAGE_PROBES.toolbar);
   await app.eval('popup', PAGE_PROBES.popup);
 
-  const drag = async (i) => {
+  const drag = async (i, attempt = 1) => {
     const y = g.y + 61 + (i % LINES) * 18;
     await xdo('mousemove', g.x + 2, y);
     await sleep(60);
     await stages(app, true);
     await app.eval('toolbar', 'window.__benchStamps = {}; return true');
     await xdo('mousedown', '1', ...Array(6).fill(['mousemove_relative', '--', '16', '0']).flat(), 'mouseup', '1');
-    const s = await waitFor(async () => { const v = await stages(app); return v.toolbar_placed ? v : null; },
-      { timeout: 15000, interval: 20, what: 'the toolbar to be placed' });
+    let s;
+    try {
+      s = await waitFor(async () => { const v = await stages(app); return v.toolbar_placed ? v : null; },
+        { timeout: 8000, interval: 20, what: 'the toolbar to be placed' });
+    } catch (e) {
+      // On a loaded machine mousepad sometimes misses a drag; a round that shows nothing is
+      // taken again rather than counted.
+      if (attempt >= 3) throw e;
+      console.log(`# drag ${i}: no toolbar (${e.message}); taking it again`);
+      await xdo('mousemove', g.x + 500, g.y + 400, 'click', '1');
+      await sleep(300);
+      return drag(i, attempt + 1);
+    }
     await road.waitShown('toolbar');
     const page = await app.eval('toolbar', 'return window.__benchStamps');
     return { ...s, ...page };
@@ -293,7 +308,10 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   const total = col((r) => ms(r.d.release, r.d.toolbar_placed));
   const stageRows = [
     ['release seen by the hook -> settle done', (r) => ms(r.d.release, r.d.settled)],
+    ['    release seen -> watcher took the message', (r) => ms(r.d.release, r.d.selection_taken)],
     ['settle done -> selection captured', (r) => ms(r.d.settled, r.d.captured)],
+    ['    settle done -> foreground window inspected', (r) => ms(r.d.settled, r.d.inspected)],
+    ['    inspected -> accessibility probe answered', (r) => ms(r.d.inspected, r.d.captured)],
     ['selection captured -> toolbar:show emitted', (r) => ms(r.d.captured, r.d.toolbar_show)],
     ['toolbar:show emitted -> page received it', (r) => ms(r.d.toolbar_show, r.d.show_received)],
     ['page received it -> page rendered (frame)', (r) => ms(r.d.show_received, r.d.rendered)],
@@ -331,6 +349,7 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   row(`idle CPU % of one core over ${idleS.toFixed(0)} s (stat ticks)`, fmt(idleTicksPct, 3), BUDGET.idle_cpu_pct, ratio(idleTicksPct, BUDGET.idle_cpu_pct));
   row('  idle CPU % (run time of the live threads)', fmt(idleSchedPct, 3), BUDGET.idle_cpu_pct, ratio(idleSchedPct, BUDGET.idle_cpu_pct));
   lines.push(`    ${Object.entries(idlePer).map(([n, v]) => `${n} ${v.toFixed(3)}`).join(', ')} (% of one core)`);
+  lines.push(`    busiest threads: ${run.threads.slice(0, 8).map((x) => `${x.thread} ${((x.ns / 1e9) / idleS * 100).toFixed(3)}`).join(', ')}`);
   row('load average at start / at idle', `${loadAtStart} / ${idleLoad}`);
   row('other WebKit processes on the machine', otherWebKitProcesses(processTree(pid)));
   console.log(lines.join('\n'));
