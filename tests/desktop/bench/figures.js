@@ -90,7 +90,8 @@ function memory(root) {
     if (!r) continue;
     const kb = (key) => Number((r.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm')) || [])[1] || 0);
     const name = shortName(pid);
-    per[name] = per[name] || { pss: 0, anon: 0 };
+    per[name] = per[name] || { pss: 0, anon: 0, count: 0 };
+    per[name].count++;
     per[name].pss += kb('Pss') / 1024;
     per[name].anon += kb('Pss_Anon') / 1024;
     pss += kb('Pss') / 1024;
@@ -340,7 +341,7 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
     const budgeted = label === 'phrases shown';
     row(`PSS MB, ${label}${budgeted ? ' (all three shown)' : ''}`, fmt(m.pss), budgeted ? BUDGET.pss_mb : '', budgeted ? ratio(m.pss, BUDGET.pss_mb) : '');
     row('  anonymous PSS MB', fmt(m.anon), budgeted ? BUDGET.anon_mb : '', budgeted ? ratio(m.anon, BUDGET.anon_mb) : '');
-    lines.push(`    ${Object.entries(m.per).map(([n, v]) => `${n} ${v.pss.toFixed(0)}/${v.anon.toFixed(0)}`).join(', ')} (PSS/anonymous MB)`);
+    lines.push(`    ${Object.entries(m.per).map(([n, v]) => `${n}${v.count > 1 ? ` x${v.count}` : ''} ${v.pss.toFixed(0)}/${v.anon.toFixed(0)}`).join(', ')} (PSS/anonymous MB)`);
   }
   const grow = afterSettings.pss - after3.pss;
   const growAnon = afterSettings.anon - after3.anon;
