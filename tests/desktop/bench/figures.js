@@ -233,7 +233,8 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
       // On a loaded machine mousepad sometimes misses a drag; a round that shows nothing is
       // taken again rather than counted.
       if (attempt >= 3) throw e;
-      console.log(`# drag ${i}: no toolbar (${e.message}); taking it again`);
+      const seen = Object.keys(await stages(app)).join(' ') || 'none';
+      console.log(`# drag ${i}: no toolbar (stages seen: ${seen}); taking it again`);
       await xdo('mousemove', g.x + 500, g.y + 400, 'click', '1');
       await sleep(300);
       return drag(i, attempt + 1);
