@@ -6,6 +6,7 @@
 #include "flow/flow.h"
 #include "flow/placement.h"
 #include "flow/window_info.h"
+#include "util/stage_marks.h"
 
 namespace orvanta::flow {
 namespace {
@@ -31,6 +32,7 @@ void Flow::hide_toolbar() {
 }
 
 void Flow::toolbar_layout(double w, double h) {
+    util::mark_stage(util::Stage::toolbar_layout);
     const auto anchor = selection.with([](const SelectionSnapshot& s) { return s.anchor; });
     const auto area = monitor_work_area(services_.desktop, anchor.x, anchor.y);
     const auto rect = place_toolbar(anchor, w, h, area);
