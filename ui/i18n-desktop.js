@@ -268,10 +268,28 @@ Object.assign(OV_EN, {
 
 // ---- Account and sync (account.js, account-page.js, sync-ui.js) --------------------------------
 Object.assign(OV_EN, {
+  "Linux 桌面版": "Linux desktop",
+  "Windows 桌面版": "Windows desktop",
+  "服务器出了点问题，请稍后再试": "Something went wrong on the server. Please try again later.",
+  "Orvanta 服务器没有响应，请稍后再试": "The Orvanta server did not answer. Please try again later.",
+  "连不上 Orvanta 服务器，请检查网络后再试": "Cannot reach the Orvanta server. Check your connection and try again.",
+  "这台电脑已经退出登录，请重新登录": "This computer has been signed out. Please sign in again.",
+  "Orvanta-账号数据-{d}.json": "Orvanta-account-data-{d}.json",
+  "{y} 年 {m} 月 {d} 日": "{m}/{d}/{y}",
+  "{m} 月 {d} 日": "{m}/{d}",
+  "刚刚": "just now",
+  "{n} 小时前": "{n} h ago",
+  "{n} 天前": "{n} days ago",
+  "Chrome 插件": "Chrome extension",
+  "其他设备": "Other device",
+  "免费版": "Free"
 });
 
 // ---- Update check (update.js, update-run.js, update-ui.js) -------------------------------------
 Object.assign(OV_EN, {
+  "Orvanta 有新版本 v{v}": "Orvanta v{v} is available",
+  "打开设置 → 关于，看看更新了什么并下载": "Open Settings → About to see what changed and download it",
+  "连不上官网，稍后再试": "Could not reach the website. Will try again later."
 });
 
 // ---- Paragraphs with markup, by their data-t name -------------------------------------------
