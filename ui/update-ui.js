@@ -20,7 +20,7 @@
   async function paint() {
     var st = await ovDeskReadUpdate();
     var rec = st.ovDeskUpdate;
-    if ($("ver")) $("ver").textContent = "v" + st.current;
+    if ($("ver")) $("ver").textContent = st.current;
     var row = $("updRow");
     var hasNew = !!(rec && rec.hasNew);
     show($("dotAbout"), hasNew);
