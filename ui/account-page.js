@@ -156,7 +156,7 @@ var ovAccountPage = (function () {
   function revokeButton(d, li) {
     var b = document.createElement("button");
     b.type = "button";
-    b.className = "secondary small";
+    b.className = "btn secondary small";
     b.title = tr("让这台设备退出登录");
     b.textContent = tr("退出这台");
     b.addEventListener("click", async function () {

@@ -101,7 +101,7 @@ var ovSyncUi = (function () {
     var opt = el("div", cls);
     opt.appendChild(el("div", "conf-label", label));
     opt.appendChild(el("code", "", text));
-    var b = el("button", buttonCls, buttonText);
+    var b = el("button", buttonCls ? "btn " + buttonCls : "btn primary", buttonText);
     b.type = "button";
     b.addEventListener("click", onClick);
     opt.appendChild(b);

@@ -18,6 +18,7 @@
   }
 
   async function paint() {
+    if (!$("updTitle") || !$("updSub")) return;
     var st = await ovDeskReadUpdate();
     var rec = st.ovDeskUpdate;
     if ($("ver")) $("ver").textContent = st.current;
