@@ -250,6 +250,8 @@ Object.assign(OV_EN, {
   "搜索设置": "Search settings",
   "没有找到相关设置": "No matching settings",
   "账号": "Account",
+  "登录": "Sign in",
+  "同步翻译设置": "Sync your translation settings",
   "翻译引擎": "Translation engines",
   "我的公司": "My company",
   "翻译设置": "Translation",
@@ -259,12 +261,206 @@ Object.assign(OV_EN, {
   "术语表": "Glossary",
   "快捷话术": "Quick phrases",
   "备份与迁移": "Backup & migration",
-  "关于": "About"
+  "关于": "About",
+
+  // First-run card
+  "3 步设置好 Orvanta": "Set up Orvanta in 3 steps",
+  "不再显示": "Don't show again",
+  "填一个翻译引擎的 Key": "Add a translation engine key",
+  "DeepL、Qwen-MT 或 DeepSeek": "DeepL, Qwen-MT or DeepSeek",
+  "写上你的公司": "Describe your company",
+  "起草回复时用得上": "Used when drafting replies",
+  "建一个术语表": "Build a glossary",
+  "专业用词译得统一": "Keeps trade terms consistent",
+
+  // Engines, keys and usage
+  "先填写一个翻译引擎的 API Key；用过 Orvanta 插件的话，到“备份与迁移”里导入插件的备份更快。":
+    "Start by adding an API key for one translation engine. If you use the Orvanta extension, importing its backup under “Backup & migration” is quicker.",
+  "粘贴 DeepL API Key": "Paste your DeepL API key",
+  "显示/隐藏": "Show/hide",
+  "保存并测试": "Save & test",
+  "免费版 Key 以 “:fx” 结尾，会自动选择对应的接口地址。": "Free keys end in “:fx”; the matching API address is chosen automatically.",
+  "阿里云百炼 sk-…": "Alibaba Cloud Model Studio sk-…",
+  "模型": "Model",
+  "地域": "Region",
+  "华北2（北京）— 推荐，价格最低": "China North 2 (Beijing) — recommended, lowest price",
+  "新加坡（国际）": "Singapore (international)",
+  "Qwen-MT 支持 92 种语言，术语表会作为术语干预一起传给 Qwen-MT。Key 只能在创建它的地域使用。":
+    "Qwen-MT supports 92 languages, and your glossary is passed to it as term intervention. A key only works in the region where it was created.",
+  "“解释”只用 DeepSeek。Key 在 DeepSeek 开放平台（platform.deepseek.com）创建，充值后按用量计费。":
+    "“Explain” uses DeepSeek only. Create a key on the DeepSeek platform (platform.deepseek.com); after a top-up it is billed by use.",
+  "本月用量": "Usage this month",
+  "查询 DeepL 额度和 DeepSeek 余额": "Check DeepL quota and DeepSeek balance",
+  "本月用量按 Orvanta 实际发出去的字数统计（用了缓存的不算），只记在这台电脑上。点“查询”时只把 Key 发给 DeepL / DeepSeek 查额度，不发送任何文字。":
+    "Monthly usage counts the characters Orvanta actually sent (cached results don't count) and is kept on this computer only. “Check” sends only your keys to DeepL / DeepSeek to read the quota, never any text.",
+
+  // Company
+  "行业和主营产品": "Industry and main products",
+  "一句话，例如“出口低压电器，主营塑壳断路器和小型断路器”": "One sentence, e.g. “Exporter of low-voltage electrics, mainly MCCBs and MCBs”",
+  "例如：出口低压电器，主营塑壳断路器和小型断路器": "e.g. Exporter of low-voltage electrics, mainly MCCBs and MCBs",
+  "AI 帮我填": "Fill in with AI",
+  "用大白话介绍一下：卖什么产品、有什么认证、交期多久、怎么付款、起订量、样品政策、从哪个港口发货……也可以直接粘贴公司介绍。":
+    "Describe it in plain words: what you sell, certificates, lead time, payment terms, minimum order, sample policy, port of shipment… or paste your company profile.",
+  "整理成资料": "Turn into a profile",
+  "AI 还想知道（回答后点“补充”，不知道的可以不答）": "The AI would also like to know (answer, then click “Add”; skip what you don't know)",
+  "补充": "Add",
+  "只有点“整理成资料”或“补充”时，才把你写的这段话发给 DeepSeek。整理结果直接填进下面，你可以再改。":
+    "Your text is sent to DeepSeek only when you click “Turn into a profile” or “Add”. The result goes straight into the fields below, where you can edit it.",
+  "公司资料": "Company profile",
+  "公司：宁波某某电气有限公司\n产品：塑壳断路器、小型断路器、漏电保护器\n认证：CE、CB\n交期：常规型号现货，定制 15–20 天\n付款：T/T 30% 预付，70% 发货前付清\n起订量：100 台\n样品：可提供，下单后退样品费\n港口：宁波":
+    "Company: Ningbo Example Electric Co., Ltd.\nProducts: MCCBs, MCBs, RCDs\nCertificates: CE, CB\nLead time: standard models in stock, custom 15–20 days\nPayment: T/T 30% deposit, 70% before shipment\nMOQ: 100 pcs\nSamples: available, fee refunded with the order\nPort: Ningbo",
+  "只在你点“帮我回”时，和选中的消息一起发给 DeepSeek。不要写客户名单、底价等不想让 AI 看到的内容。":
+    "Sent to DeepSeek together with the selected messages only when you click “Reply”. Don't put customer lists, floor prices or anything else the AI shouldn't see here.",
+
+  // Translation settings
+  "翻译别人的内容": "Text from others",
+  "译成": "Translate into",
+  "网页、邮件、客户消息翻译成哪种语言": "The language web pages, mail and customer messages are translated into",
+  "我写的内容": "Text I write",
+  "默认译成": "Default target",
+  "“译并替换”和“输入框一键翻译”翻译成哪种语言": "The language “Translate & replace” and the input box translation use",
+  "自然": "Natural",
+  "翻译前先选语言": "Choose the language before translating",
+  "按输入框一键翻译时，选好目标语言再翻译。关闭时直接使用默认语言。":
+    "When translating an input box, pick the target language first. When off, the default language is used.",
+  "核对数字、型号、日期": "Check numbers, models and dates",
+  "本机检查金额、单位和付款比例等差异，有明显冲突时先预览。":
+    "Checks amounts, units, payment ratios and the like on this computer, and previews first when something clearly differs.",
+  "显示回译": "Show back-translation",
+  "把译文翻回中文核对，确认意思没跑偏": "Translates the translation back into Chinese so you can check the meaning",
+  "标有“（AI）”的语言 DeepL 不支持，会自动改用 Qwen-MT 或 DeepSeek。一个引擎出错时，会按 Qwen-MT → DeepL → DeepSeek 的顺序自动改用其他已填 Key 的引擎。":
+    "DeepL doesn't support the languages marked “(AI)”; Qwen-MT or DeepSeek is used for them. When an engine fails, Orvanta switches to another engine with a key, in the order Qwen-MT → DeepL → DeepSeek.",
+
+  // General
+  "开机自动启动": "Start at login",
+  "电脑开机后 Orvanta 自己在托盘里运行，不弹窗口": "Orvanta runs in the tray after you log in, without opening a window",
+  "界面语言 / Language": "界面语言 / Language",
+  "自动（跟随系统）": "Automatic (follow the system)",
+  "中文": "中文",
+
+  // Selection toolbar
+  "在任何软件里选中文字，旁边就弹出工具栏": "Select text in any app and the toolbar appears next to it",
+  "这些软件里不弹出": "Don't show in these apps",
+  "每行一个程序名，例如 WeChat.exe": "One program name per line, e.g. WeChat.exe",
+  "每行一个程序名，例如 wechat": "One program name per line, e.g. wechat",
+  "每行一个程序名。也可以在工具栏的“⋯”里点“在这个软件里不再弹出”。密码框、命令行窗口、全屏游戏和放映幻灯片时一律不弹。":
+    "One program name per line. You can also click “Don't show in this app” under “⋯” on the toolbar. It never shows in password fields, terminals, full-screen games or slide shows.",
+
+  // Hotkeys
+  "呼出划词工具栏": "Show the selection toolbar",
+  "对选中的文字手动弹出工具栏（自动弹出不灵的软件里用）": "Shows the toolbar for the selected text by hand (for apps where it doesn't appear by itself)",
+  "输入框一键翻译": "Translate input box",
+  "把正在写的输入框整段翻译成外语并替换，附回译核对": "Translates the whole input box you're writing in and replaces it, with a back-translation to check",
+  "弹出话术列表，选好后翻译成客户的语言插在光标处（在“快捷话术”里还可以打开“连按两下分号”）":
+    "Opens the phrase list; the chosen phrase is translated into the customer's language and inserted at the cursor (under “Quick phrases” you can also turn on “semicolon twice”)",
+  "点一下，再按下新的组合键": "Click, then press the new combination",
+  "全部恢复默认": "Restore all defaults",
+  "点一下右边的快捷键，再按下新的组合键就改好了（按 Esc 取消）。要带上 Ctrl、Alt 或 Win；和插件的 Alt+T、Alt+B 错开，在 WhatsApp 网页里不会两边一起响应。":
+    "Click a hotkey on the right, then press the new combination (Esc cancels). Include Ctrl, Alt or Win, and keep clear of the extension's Alt+T and Alt+B so WhatsApp Web doesn't react twice.",
+
+  // Glossary
+  "AI 帮我生成": "Generate with AI",
+  "要哪些语言的译法（你的客户说什么语言就选什么）": "Which languages to translate into (pick the languages your customers speak)",
+  "加入选中的术语": "Add the ticked terms",
+  "全选 / 全不选": "Select all / none",
+  "按“我的公司”里写的行业和产品生成，只有点按钮时才发给 DeepSeek。":
+    "Generated from the industry and products under “My company”; sent to DeepSeek only when you click the button.",
+  "塑壳断路器 = MCCB\n形式发票 = proforma invoice\n断路器 = en: circuit breaker | es: interruptor automático":
+    "塑壳断路器 = MCCB\n形式发票 = proforma invoice\n断路器 = en: circuit breaker | es: interruptor automático",
+
+  // Quick phrases
+  "连按两下分号打开快捷话术": "Open quick phrases with two semicolons",
+  "在任何输入框里连按两下分号（；；），弹出话术列表，选好后自动翻译成客户的语言插在光标处":
+    "Press the semicolon twice (;;) in any input box to open the phrase list; the chosen phrase is translated into the customer's language and inserted at the cursor",
+  "用快捷键打开": "Open with a hotkey",
+  "每行一条：关键词 | 中文内容": "One per line: keyword | Chinese text",
+  "在关键词前加 [分类] 方便搜索，用 {{qty}} 这样的双花括号留空，插入前填写。点星号收藏。":
+    "Put a [category] before the keyword to find it faster; leave blanks with double braces such as {{qty}} to fill in before inserting. Click the star to make it a favourite.",
+  "格式和插件相同：每行“关键词 | 中文内容”，内容里的 \\n 表示换行。导入插件备份时会一起导入；“帮我回”起草时也会参考。":
+    "Same format as the extension: one “keyword | Chinese text” per line, with \\n for a line break. Imported with the extension's backup, and used by “Reply” when drafting.",
+
+  // Backup import
+  "导入插件备份": "Import the extension's backup",
+  "Key、术语表、快捷话术、语言和语气设置都不用重填": "No need to re-enter keys, glossary, quick phrases, language and tone settings",
+  "选择备份文件": "Choose backup file",
+  "在插件设置页的“备份与恢复”里勾选“备份中包含 API Key”再导出，这里导入后 Key、术语表、快捷话术、语言和语气设置都不用重填。每个聊天的语言和时区记录仅在插件中使用。":
+    "In the extension's settings, tick “Include API keys in the backup” under “Backup & restore” and export; after importing it here you don't need to re-enter keys, glossary, quick phrases, language and tone settings. Per-chat language and time-zone records are used only in the extension.",
+  "✓ 已导入 {l} 条语言记录和 {s} 项设置": "✓ Imported {l} chat language records and {s} settings",
+
+  // About
+  "Orvanta 桌面版": "Orvanta for desktop",
+  "检查新版本": "Check for updates",
+  "现在检查": "Check now",
+  "下载新版本": "Download new version",
+  "自动检查新版本": "Check for new versions automatically",
+  "每天看一次官网上的版本号，有新版就提醒你。只下载一个公开的版本文件，不发送任何数据；不会自动下载或安装。":
+    "Looks up the version number on the website once a day and tells you when there is a new one. Only a public version file is downloaded and no data is sent; nothing is downloaded or installed automatically.",
+  "隐私": "Privacy",
+  "选中文字时什么都不发送；只有点了按钮，文字才从这台电脑直接发给你选的翻译服务，不经过 Orvanta 的服务器。API Key 加密保存在这台电脑上。Orvanta 是独立项目，和 WhatsApp、Meta 没有关系。":
+    "Selecting text sends nothing. Only when you click a button is the text sent from this computer straight to the translation service you chose, never through Orvanta's servers. API keys are stored encrypted on this computer. Orvanta is an independent project, unrelated to WhatsApp and Meta."
+});
+
+// ---- Settings window: engines, usage, start-at-login note and hotkey recorder -----------------
+Object.assign(OV_EN, {
+  "DeepL（速度快）": "DeepL (fast)",
+  "Qwen-MT（专业翻译）": "Qwen-MT (professional translation)",
+  "DeepSeek（懂上下文）": "DeepSeek (understands context)",
+  "未填写": "Not set",
+  "已填写（点“保存并测试”检查余额）": "Set (click “Save and test” to check the balance)",
+  "已填写（点“保存并测试”试译一句）": "Set (click “Save and test” to translate a test sentence)",
+  "已清除 API Key": "API key cleared",
+  "正在连接 {e}…": "Connecting to {e}…",
+  "{n} 字符": "{n} characters",
+  "本月用量（{m}）": "Usage this month ({m})",
+  "未填写 Key": "No key set",
+  "DeepL 本期额度：已用 {u} / {l}（{p}%）": "DeepL quota this period: {u} / {l} used ({p}%)",
+  "费用请到阿里云百炼控制台查看": "See the costs in the Alibaba Model Studio console",
+  "余额：{b}": "Balance: {b}",
+  "（余额不足）": " (insufficient balance)",
+  "DeepSeek（翻译、帮我回、解释）": "DeepSeek (translation, reply drafts, explain)",
+  "上月（{m}）合计": "Last month ({m}) total",
+  "查询中…": "Checking…",
+  "DeepL 查询失败：{e}": "DeepL check failed: {e}",
+  "DeepSeek 查询失败：{e}": "DeepSeek check failed: {e}",
+  "开关是开的，但 Windows 的“启动应用”里把 Orvanta 关掉了：开机不会自动启动。请在任务管理器的“启动应用”里重新打开。":
+    "The switch is on, but Windows turned Orvanta off under “Startup apps”: it will not start at login. Turn it back on under “Startup apps” in Task Manager.",
+  "写在 Windows 的“启动应用”里（只对你这个 Windows 账户），不需要管理员权限；卸载时会一起删掉。也可以在任务管理器的“启动应用”里关掉。":
+    "Registered under Windows “Startup apps” (for your Windows account only), no administrator rights needed; removed on uninstall. You can also turn it off under “Startup apps” in Task Manager.",
+  "开关是开的，但桌面的“自动启动”里把 Orvanta 关掉了：开机不会自动启动。请在桌面设置的“自动启动”里重新打开。":
+    "The switch is on, but the desktop turned Orvanta off under “Autostart”: it will not start at login. Turn it back on under “Autostart” in the desktop settings.",
+  "写在桌面的“自动启动”里（只对你这个 Linux 账户），不需要管理员权限；卸载时会一起删掉。也可以在桌面设置的“自动启动”里关掉。":
+    "Registered in the desktop's “Autostart” (for your Linux account only), no administrator rights needed; removed on uninstall. You can also turn it off under “Autostart” in the desktop settings.",
+  "每行一个程序名，例如 gnome-terminal": "One program name per line, e.g. gnome-terminal",
+  "会关掉窗口": "closes the window",
+  "插件在 WhatsApp 网页里用它翻译输入框": "the extension uses it in WhatsApp Web to translate the input box",
+  "插件在 WhatsApp 网页里用它回译": "the extension uses it in WhatsApp Web for back-translation",
+  "最后要按一个字母、数字或 F1–F12": "End with a letter, a digit or F1–F12",
+  "要带上 Ctrl、Alt 或 Win，不然打字时会被截走": "Include Ctrl, Alt or Win, or typing would trigger it",
+  "Ctrl + 字母常被软件自己用（例如 Ctrl+C 复制），请再加上 Alt": "Programs use Ctrl + letter themselves (Ctrl+C copies); add Alt",
+  "Win + 字母大多是 Windows 自己的快捷键，请再加上 Ctrl 或 Alt": "Win + letter is mostly taken by Windows itself; add Ctrl or Alt",
+  "Win + 字母大多是桌面自己的快捷键，请再加上 Ctrl 或 Alt": "Win + letter is mostly taken by the desktop itself; add Ctrl or Alt",
+  "{k} {why}，请换一个": "{k} {why}; choose another",
+  "{k} 已经用在另一个功能上了": "{k} is already used by another action",
+  "✗ {k} 被别的软件占用了，暂时用不了。Orvanta 会每 20 秒自动重试；也可以关掉占用它的软件，或者换一个快捷键。":
+    "✗ {k} is taken by another program and cannot be used for now. Orvanta retries every 20 seconds; you can also close that program or choose another hotkey.",
+  "请按下新的组合键…": "Press the new combination…",
+  "按 Esc 取消": "Press Esc to cancel",
+  "{k} 被别的软件占用了，请换一个": "{k} is taken by another program; choose another",
+  "✓ 已改成 {k}": "✓ Changed to {k}",
+  "✓ 已恢复默认快捷键": "✓ Default hotkeys restored"
 });
 
 // ---- Backup import -------------------------------------------------------------------------
 Object.assign(OV_EN, {
   "✓ 已导入 {l} 条语言记录和 {s} 项设置": "✓ Imported {l} chat language records and {s} settings"
+});
+
+// ---- Settings window paragraphs with markup, by their data-t name --------------------------------
+Object.assign(OV_EN_HTML, {
+  "dsk.company": "Translation, “Explain” and “Reply” all draw on this page. Where the profile gives no price or lead time, drafts leave “<b>[TBC]</b>” instead of making one up.",
+  "dsk.gloss.empty": "<b>Your glossary is still empty.</b> Write down the usual terms of your trade, and Qwen-MT and DeepSeek will use them, so models, certificates and trade terms aren't translated a different way every time.<br>Not sure where to start? Click “Generate with AI” below.",
+  "dsk.gloss.format": "One “<b>source = translation</b>” per line. Several languages on one line:<br>断路器 = en: circuit breaker | es: interruptor automático | pt: disjuntor<br>A translation without a language code is used for every language.",
+  "dsk.phrase.privacy": "The keyboard listener <b>only recognises the semicolon pressed twice</b> (within half a second); it doesn't look at, record or store any other key, and it doesn't react in terminals, password fields or blocked apps.<br>Security software may warn about “keyboard monitoring”. If that bothers you, leave it off and use the hotkey above instead."
 });
 
 // ---- Account and sync (account.js, account-page.js, sync-ui.js) --------------------------------
