@@ -447,7 +447,14 @@ Object.assign(OV_EN, {
   "按 Esc 取消": "Press Esc to cancel",
   "{k} 被别的软件占用了，请换一个": "{k} is taken by another program; choose another",
   "✓ 已改成 {k}": "✓ Changed to {k}",
-  "✓ 已恢复默认快捷键": "✓ Default hotkeys restored"
+  "✓ 已恢复默认快捷键": "✓ Default hotkeys restored",
+  "✗ 文件太大（超过 5 MB），不是 Orvanta 的备份文件": "✗ The file is too large (over 5 MB) to be an Orvanta backup",
+  "✗ 文件不是有效的备份（JSON 格式错误）": "✗ The file is not a valid backup (JSON format error)",
+  "✗ 这不是 Orvanta 的备份文件": "✗ This is not an Orvanta backup file",
+  "✓ 已导入 {s} 项设置": "✓ Imported {s} settings",
+  "（含 API Key）": " (including API keys)",
+  "；备份里没有 API Key（导出时没勾选“备份中包含 API Key”），请在下面填写":
+    "; the backup holds no API keys (“Include API keys in the backup” was not ticked when exporting), please enter them on the engines page"
 });
 
 // ---- Backup import -------------------------------------------------------------------------

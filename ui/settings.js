@@ -261,7 +261,7 @@ var ovSettings = (function () {
     if (synced.length) {
       var s = await OV_STORE.get(allDefaults());
       var lang = $("uiLang");
-      if (has(synced, "uiLang") && !focused(lang) && ovText(s.uiLang) !== lang.value) {
+      if (has(synced, "uiLang") && !importReload && !focused(lang) && ovText(s.uiLang) !== lang.value) {
         reload();
         return;
       }
@@ -573,11 +573,81 @@ var ovSettings = (function () {
     return loadHotkeys();
   }
 
+  // ---- Backup import ----------------------------------------------------------------------
+
+  var BACKUP_MAX_BYTES = 5 * 1024 * 1024;
+  var openedLang = "";
+  var importReload = false; // an import changed the language and reloads the window itself
+
+  function readText(file) {
+    if (typeof file.text === "function") return file.text();
+    return new Promise(function (resolve, reject) {
+      var r = new FileReader();
+      r.onload = function () { resolve(String(r.result)); };
+      r.onerror = function () { reject(r.error); };
+      r.readAsText(file);
+    });
+  }
+
+  async function importBackup(file) {
+    var el = $("statusImport");
+    if (file.size > BACKUP_MAX_BYTES) {
+      status(el, tr("✗ 文件太大（超过 5 MB），不是 Orvanta 的备份文件"), "err");
+      return;
+    }
+    var data;
+    try {
+      data = JSON.parse(await readText(file));
+    } catch (e) {
+      status(el, tr("✗ 文件不是有效的备份（JSON 格式错误）"), "err");
+      return;
+    }
+    var isObject = !!data && typeof data === "object" && !Array.isArray(data);
+    var settings = isObject ? data.settings : null;
+    if (!isObject || data.app !== "Orvanta" || !settings || typeof settings !== "object" || Array.isArray(settings)) {
+      status(el, tr("✗ 这不是 Orvanta 的备份文件"), "err");
+      return;
+    }
+    await flushAll();
+    var merged = ovMergeSettings(settings);
+    var patch = Object.assign({}, merged.patch);
+    var langChanges = ovOwn(patch, "uiLang") && ovText(patch.uiLang) !== openedLang;
+    if (langChanges) importReload = true;
+    try {
+      await OV_STORE.set(patch);
+    } catch (e) {
+      importReload = false;
+      status(el, "✗ " + (e && e.message ? e.message : String(e)), "err");
+      return;
+    }
+    var s = await ovLoadSettings();
+    fill(s);
+    status(el, tr("✓ 已导入 {s} 项设置", { s: merged.settings }) + (merged.keys ? tr("（含 API Key）")
+      : tr("；备份里没有 API Key（导出时没勾选“备份中包含 API Key”），请在下面填写")), "ok");
+    if (ovText(s.uiLang) !== openedLang) {
+      importReload = true;
+      setTimeout(reload, 1500);
+    } else {
+      importReload = false;
+    }
+  }
+
+  function wireImport() {
+    var input = $("importFile");
+    $("importBackup").addEventListener("click", function () { input.click(); });
+    input.addEventListener("change", function () {
+      var file = input.files && input.files[0];
+      input.value = "";
+      if (file) importBackup(file).catch(function () {});
+    });
+  }
+
   // ---- Start ------------------------------------------------------------------------------
 
   async function start() {
     ovFollowTheme();
     var s = await ovLoadSettings();
+    openedLang = ovText(s.uiLang);
     ovApplyI18n(document.body);
     try {
       var title = tr("Orvanta 设置");
@@ -603,9 +673,10 @@ var ovSettings = (function () {
       wireHotkeys(),
       wireUsage()
     ]);
+    wireImport();
     await drawAutostartNote();
   }
 
   var ready = start();
-  return { ready: ready, showPage: showPage, status: status, fill: fill, flush: flushAll, reload: reload };
+  return { ready: ready, showPage: showPage, status: status, fill: fill, flush: flushAll, reload: reload, importBackup: importBackup };
 })();

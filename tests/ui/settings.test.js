@@ -327,3 +327,42 @@ test('the recorder suspends the hotkeys, refuses, tries and stores, and stops on
   assert.deepEqual(p.store.hotkeys, { input: 'Ctrl+Alt+T', phrase: 'Ctrl+Alt+P', summon: 'Ctrl+Alt+Q' });
   p.close();
 });
+
+test('backup import: the file rules, importable keys, keys kept, same file twice, language reload', async () => {
+  const p = await open({ store: { apiKey: 'mine:fx', hotkeys: { summon: 'Ctrl+Alt+W' } } });
+  const pick = async (text, size) => {
+    const file = new p.window.File([text], 'backup.json', { type: 'application/json' });
+    if (size) Object.defineProperty(file, 'size', { value: size });
+    await p.eval('ovSettings.importBackup')(file);
+    return p.$('statusImport').textContent;
+  };
+  const refused = '✗ 这不是 Orvanta 的备份文件';
+  const table = [
+    ['{nope', '✗ 文件不是有效的备份（JSON 格式错误）'],
+    ['{"app":"orvanta","settings":{}}', refused],
+    ['{"app":"Orvanta","settings":null}', refused],
+    ['{"app":"Orvanta","settings":[1]}', refused],
+    ['null', refused],
+  ];
+  for (const [text, want] of table) assert.equal(await pick(text), want, text);
+  assert.equal(await pick('{}', 6 * 1024 * 1024), '✗ 文件太大（超过 5 MB），不是 Orvanta 的备份文件');
+  assert.equal(p.store.glossary, undefined);
+
+  const backup = JSON.stringify({ app: 'Orvanta', chats: { a: 1 }, settings: { apiKey: '', qwenKey: 42, glossary: 'x = y', hotkeys: { summon: 'Alt+F4' }, blockApps: 'a.exe', formality: 'prefer_less' } });
+  for (let i = 0; i < 2; i++) {
+    assert.equal(await pick(backup), '✓ 已导入 2 项设置；备份里没有 API Key（导出时没勾选“备份中包含 API Key”），请在下面填写');
+  }
+  assert.equal(p.store.apiKey, 'mine:fx');
+  assert.equal(p.store.qwenKey, undefined);
+  assert.deepEqual(p.store.hotkeys, { summon: 'Ctrl+Alt+W' });
+  assert.equal(p.store.blockApps, undefined);
+  assert.equal(p.$('glossary').value, 'x = y');
+  assert.equal(p.$('formality').value, 'prefer_less');
+
+  // A language change: the message first, no reload on the import's own notice, one reload later.
+  assert.equal(await pick(JSON.stringify({ app: 'Orvanta', settings: { uiLang: 'en', deepseekKey: 'sk-2' } })), '✓ Imported 2 settings (including API keys)');
+  await p.settle(10);
+  assert.equal(p.reloaded(), false);
+  await until('reload after the message', () => p.reloaded(), 4000);
+  p.close();
+});
