@@ -74,7 +74,9 @@ async function ovGlossaryAsk(languages, settings, existing) {
 }
 
 // One glossary line: "term = rendering" for one rendering, "term = en: … | es: …" for several,
-// "" when no rendering is non-empty.
+// "" when no rendering is non-empty. A line that would read back as other pairs (a term holding
+// a separator, a rendering holding the bar) is refused; a single rendering that begins like a
+// language tag ("FOB: Free On Board") is written with its code so it reads back unchanged.
 function ovGlossaryLine(term, renderings) {
   var pairs = [];
   var map = renderings && typeof renderings === "object" ? renderings : {};
@@ -84,8 +86,12 @@ function ovGlossaryLine(term, renderings) {
   });
   if (!pairs.length) return "";
   var source = ovGlossaryText(term);
-  if (pairs.length === 1) return source + " = " + pairs[0][1];
-  return source + " = " + pairs.map(function (p) { return p[0] + ": " + p[1]; }).join(" | ");
+  var plain = pairs.length === 1 && !/^[A-Za-z]{2,3}(?:-[A-Za-z]{2,4})?\s*[:：]/.test(pairs[0][1]);
+  var line = source + " = " + (plain ? pairs[0][1] : pairs.map(function (p) { return p[0] + ": " + p[1]; }).join(" | "));
+  var back = ovParseGlossaryLine(line);
+  var same = !!back && back.source === source && back.parts.length === pairs.length &&
+    back.parts.every(function (part, i) { return part.value === pairs[i][1] && part.tag === (plain ? "" : pairs[i][0]); });
+  return same ? line : "";
 }
 
 // The sources of the glossary's lines, in order; lines without a separator give nothing.

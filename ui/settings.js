@@ -573,6 +573,161 @@ var ovSettings = (function () {
     return loadHotkeys();
   }
 
+  // ---- Company page assistant -------------------------------------------------------------
+
+  var lastQuestions = [];
+
+  function errorText(e) { return "✗ " + ovDesktopError(e && e.message ? e.message : String(e)); }
+
+  async function profileStep(text) {
+    var el = $("statusAi");
+    try {
+      var s = await ovLoadSettings();
+      status(el, tr("DeepSeek 正在整理…"));
+      var answer = await ovProfileAsk(text, { industry: $("industry").value, company: $("companyInfo").value }, s);
+      var patch = {};
+      if (answer.industry) {
+        clearTimeout(pending.industry);
+        delete pending.industry;
+        $("industry").value = patch.industry = answer.industry;
+      }
+      if (answer.company) {
+        clearTimeout(pending.companyInfo);
+        delete pending.companyInfo;
+        $("companyInfo").value = patch.companyInfo = answer.company;
+      }
+      if (Object.keys(patch).length) await OV_STORE.set(patch);
+      lastQuestions = answer.questions || [];
+      var list = $("aiQList");
+      list.textContent = "";
+      lastQuestions.forEach(function (q) {
+        var li = document.createElement("li");
+        li.textContent = q;
+        list.appendChild(li);
+      });
+      $("aiQuestions").hidden = !lastQuestions.length;
+      $("aiAnswer").value = "";
+      status(el, lastQuestions.length ? tr("✓ 已整理到下面并保存。AI 还有几个问题，回答后资料会更全")
+        : tr("✓ 已整理到下面并保存，看一下有没有不对的地方"), "ok");
+    } catch (e) {
+      status(el, errorText(e), "err");
+    }
+  }
+
+  function wireCompany() {
+    $("aiFill").addEventListener("click", function () {
+      var text = $("aiIntro").value.trim();
+      if (!text) { status($("statusAi"), tr("先在上面写几句介绍，或者粘贴公司资料"), "err"); return; }
+      profileStep(text);
+    });
+    $("aiMore").addEventListener("click", function () {
+      var answer = $("aiAnswer").value.trim();
+      if (!answer) { status($("statusAi"), tr("先在框里写下回答"), "err"); return; }
+      profileStep(tr("对上次追问的回答：") + "\n" + lastQuestions.map(function (q) { return "- " + q; }).join("\n") + "\n" + answer);
+    });
+  }
+
+  // ---- Glossary page assistant ------------------------------------------------------------
+
+  var GLOSS_CHIPS = ["EN", "ES", "PT", "FR", "AR", "RU", "DE", "IT", "TR", "ID", "VI", "TH", "JA", "KO"];
+  var proposals = [];
+
+  function chipLabel(code) {
+    var row = QZEB_LANGS.filter(function (l) { return l[0] === code; })[0] ||
+      QZEB_LANGS.filter(function (l) { return l[0].split("-")[0] === code; })[0];
+    return row ? ovLangName(row) : code;
+  }
+
+  function tickedCodes() {
+    return [].filter.call(document.querySelectorAll("#glossLangs input"), function (c) { return c.checked; })
+      .map(function (c) { return c.value; });
+  }
+
+  function buildChips(s) {
+    var stored = Array.isArray(s.glossaryLangs) ? s.glossaryLangs.map(String) : [];
+    var ticked = stored.length ? stored : ["EN", (ovText(s.outgoingTarget) || "EN").split("-")[0].toUpperCase()];
+    var box = $("glossLangs");
+    box.textContent = "";
+    GLOSS_CHIPS.forEach(function (code) {
+      var label = document.createElement("label");
+      label.className = "chip-check";
+      var box1 = document.createElement("input");
+      box1.type = "checkbox";
+      box1.value = code;
+      box1.checked = ticked.indexOf(code) >= 0;
+      box1.addEventListener("change", function () { OV_STORE.set({ glossaryLangs: tickedCodes() }).catch(function () {}); });
+      var span = document.createElement("span");
+      span.textContent = chipLabel(code);
+      label.appendChild(box1);
+      label.appendChild(span);
+      box.appendChild(label);
+    });
+  }
+
+  async function generateGlossary() {
+    var el = $("statusGloss");
+    try {
+      var s = await ovLoadSettings();
+      var codes = tickedCodes();
+      if (!codes.length) { status(el, tr("至少选一种语言"), "err"); return; }
+      if (!ovIndustry(s).trim() && !ovText(s.companyInfo).trim()) {
+        status(el, tr("先在“我的公司”里写上行业和主营产品，AI 才知道你需要哪些术语"), "err");
+        return;
+      }
+      status(el, tr("DeepSeek 正在生成…（大约半分钟）"));
+      var got = await ovGlossaryAsk(codes, s, ovGlossarySources($("glossary").value));
+      proposals = Array.isArray(got) ? got : [];
+      var list = $("glossList");
+      list.textContent = "";
+      proposals.forEach(function (p, i) {
+        var row = document.createElement("label");
+        row.className = "pick-row";
+        var box = document.createElement("input");
+        box.type = "checkbox";
+        box.checked = true;
+        box.dataset.i = String(i);
+        var b = document.createElement("b");
+        b.textContent = ovText(p.zh);
+        var rest = document.createElement("span");
+        var map = p.tr && typeof p.tr === "object" ? p.tr : {};
+        rest.textContent = Object.keys(map).map(function (k) { return ovText(map[k]); }).filter(Boolean).join(" · ");
+        row.appendChild(box);
+        row.appendChild(b);
+        row.appendChild(rest);
+        list.appendChild(row);
+      });
+      $("glossPick").hidden = !proposals.length;
+      if (proposals.length) status(el, tr("✓ 生成了 {n} 个术语，勾选要的再点“加入选中的术语”", { n: proposals.length }), "ok");
+      else status(el, tr("没有生成新的术语（可能都已经在术语表里了）"), "err");
+    } catch (e) {
+      status(el, errorText(e), "err");
+    }
+  }
+
+  function addPicked() {
+    var lines = [].filter.call(document.querySelectorAll("#glossList input"), function (c) { return c.checked; })
+      .map(function (c) { var p = proposals[Number(c.dataset.i)]; return p ? ovGlossaryLine(p.zh, p.tr) : ""; })
+      .filter(Boolean);
+    if (!lines.length) return;
+    var area = $("glossary");
+    var old = area.value.replace(/\s+$/, "");
+    area.value = (old ? old + "\n" : "") + lines.join("\n");
+    saveText("glossary");
+    $("glossPick").hidden = true;
+    status($("statusGloss"), tr("✓ 已加入 {n} 个术语", { n: lines.length }), "ok");
+  }
+
+  function wireGlossary(s) {
+    buildChips(s);
+    $("aiGloss").addEventListener("click", generateGlossary);
+    $("glossAll").addEventListener("click", function () {
+      var boxes = [].slice.call(document.querySelectorAll("#glossList input"));
+      var all = boxes.every(function (c) { return c.checked; });
+      boxes.forEach(function (c) { c.checked = !all; });
+    });
+    $("glossAdd").addEventListener("click", addPicked);
+  }
+
   // ---- Backup import ----------------------------------------------------------------------
 
   var BACKUP_MAX_BYTES = 5 * 1024 * 1024;
@@ -663,6 +818,8 @@ var ovSettings = (function () {
     wireKeyCards();
     wireSaving();
     ovListen("store:changed", function (keys) { onStoreChanged(keys).catch(function () {}); }).catch(function () {});
+    wireCompany();
+    wireGlossary(s);
     await Promise.all([
       ovInvoke("app_info").then(function (info) {
         if (info && typeof info.os === "string") os = info.os;

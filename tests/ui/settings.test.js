@@ -366,3 +366,44 @@ test('backup import: the file rules, importable keys, keys kept, same file twice
   await until('reload after the message', () => p.reloaded(), 4000);
   p.close();
 });
+
+test('company and glossary assistants: chips, follow-up answers, picking and adding terms', async () => {
+  const p = await open({ store: { outgoingTarget: 'PT-BR', companyInfo: 'We sell breakers', glossary: '断路器 = breaker\n\n  \n' } });
+  const ticked = () => [...p.document.querySelectorAll('#glossLangs input')].filter((c) => c.checked).map((c) => c.value);
+  assert.deepEqual(ticked(), ['EN', 'PT']);
+  assert.equal(p.document.querySelectorAll('#glossLangs input').length, 14);
+  assert.match(p.document.querySelector('#glossLangs label:nth-child(3)').textContent, /葡萄牙语/);
+
+  // The company assistant keeps the non-empty parts of the answer and asks its questions.
+  p.eval(`ovProfileAsk = async (text) => { globalThis.lastAsk = text; return { industry: '', company: 'Profile <b>x</b>', questions: ['MOQ?'] }; }`);
+  p.click(p.$('aiFill'));
+  assert.equal(p.$('statusAi').textContent, '先在上面写几句介绍，或者粘贴公司资料');
+  p.$('aiIntro').value = 'we make breakers';
+  p.click(p.$('aiFill'));
+  await until('profile', () => p.$('statusAi').textContent.startsWith('✓'));
+  assert.equal(p.store.companyInfo, 'Profile <b>x</b>');
+  assert.equal(p.store.industry, undefined);
+  assert.equal(p.$('aiQuestions').hidden, false);
+  assert.equal(p.$('aiQList').textContent, 'MOQ?');
+  p.click(p.$('aiMore'));
+  assert.equal(p.$('statusAi').textContent, '先在框里写下回答');
+  p.$('aiAnswer').value = ' 100 pcs ';
+  p.click(p.$('aiMore'));
+  await until('follow-up', () => p.eval('globalThis.lastAsk') === '对上次追问的回答：\n- MOQ?\n100 pcs');
+
+  // Generate with only the profile filled, pick, add after the trailing blank lines.
+  p.eval(`ovGlossaryAsk = async () => [{ zh: '离岸价', tr: { EN: 'FOB: Free On Board' } }, { zh: '塑壳断路器', tr: { EN: 'MCCB', PT: 'disjuntor' } }, { zh: '坏', tr: { EN: 'a | b' } }]`);
+  p.click(p.$('aiGloss'));
+  await until('generated', () => p.$('statusGloss').textContent.startsWith('✓ 生成了 3 个术语'));
+  assert.equal(p.$('glossPick').hidden, false);
+  p.click(p.$('glossAll'));
+  assert.ok([...p.document.querySelectorAll('#glossList input')].every((c) => !c.checked));
+  p.click(p.$('glossAll'));
+  p.click(p.$('glossAdd'));
+  assert.equal(p.$('statusGloss').textContent, '✓ 已加入 2 个术语');
+  await until('stored', () => p.store.glossary && p.store.glossary.includes('MCCB'));
+  assert.equal(p.store.glossary, '断路器 = breaker\n离岸价 = en: FOB: Free On Board\n塑壳断路器 = en: MCCB | pt: disjuntor');
+  const back = p.json(`ovParseGlossaryLine('离岸价 = en: FOB: Free On Board').parts`);
+  assert.deepEqual(back, [{ tag: 'en', value: 'FOB: Free On Board' }]);
+  p.close();
+});
