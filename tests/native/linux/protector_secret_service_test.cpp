@@ -26,6 +26,7 @@ protected:
 TEST_F(SecretServiceProtectorTest, RoundTripsAndAnotherInstanceReadsTheSameKey) {
     const std::string name = unique_key_name("round-trip");
     SecretServiceProtector first(name);
+    ASSERT_TRUE(first.wait_until_ready(std::chrono::seconds(10)));
     for (const std::string& plain : {std::string("sk-live-123"), std::string("\xe4\xb8\xad\xe6\x96\x87"),
                                     std::string(1, '\0'), std::string()}) {
         const auto blob = first.protect(plain);
@@ -33,6 +34,7 @@ TEST_F(SecretServiceProtectorTest, RoundTripsAndAnotherInstanceReadsTheSameKey) 
         EXPECT_EQ(blob->size(), plain.size() + 29);
         EXPECT_EQ(first.unprotect(*blob), plain);
         SecretServiceProtector second(name);  // a later start of the program
+        ASSERT_TRUE(second.wait_until_ready(std::chrono::seconds(10)));
         EXPECT_EQ(second.unprotect(*blob), plain);
     }
     EXPECT_NE(first.protect("same"), first.protect("same")) << "every blob gets a fresh nonce";
@@ -42,6 +44,8 @@ TEST_F(SecretServiceProtectorTest, RoundTripsAndAnotherInstanceReadsTheSameKey) 
 TEST_F(SecretServiceProtectorTest, DamagedOrForeignBlobsDoNotUnprotect) {
     SecretServiceProtector protector(unique_key_name("damaged"));
     SecretServiceProtector other(unique_key_name("damaged-other"));
+    ASSERT_TRUE(protector.wait_until_ready(std::chrono::seconds(10)));
+    ASSERT_TRUE(other.wait_until_ready(std::chrono::seconds(10)));
     const auto blob = protector.protect("sk-live-123");
     ASSERT_TRUE(blob);
 
@@ -65,7 +69,8 @@ TEST_F(SecretServiceProtectorTest, WithoutASecretServiceProtectionFails) {
         {
             ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ov-bus", 1);
             SecretServiceProtector protector(unique_key_name("no-service"));
-            const bool failed = !protector.protect("sk") && !protector.unprotect(Bytes(40, 1));
+            const bool failed = !protector.wait_until_ready(std::chrono::seconds(10)) && !protector.protect("sk") &&
+                                !protector.unprotect(Bytes(40, 1));
             std::_Exit(failed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
