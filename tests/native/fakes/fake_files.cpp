@@ -11,6 +11,8 @@ std::optional<std::string> FakeFiles::read_file(const std::filesystem::path& pat
 
 bool FakeFiles::replace_file(const std::filesystem::path& path, std::string_view bytes) {
     replaced.push_back(path);
+    // No folder to write into: it could not be made, or a file stands in its place.
+    if (fail_folder.contains(path.parent_path()) || files.contains(path.parent_path())) return false;
     if (fail_replace.contains(path)) return false;
     if (fail_rename.contains(path)) {
         files[platform::temporary_sibling(path)] = std::string(bytes);
