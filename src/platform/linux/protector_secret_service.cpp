@@ -220,7 +220,8 @@ std::optional<SecretServiceProtector::Key> SecretServiceProtector::key_now() {
 
 bool SecretServiceProtector::wait_until_ready(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    if (state_ == State::idle) start_fetch_locked(lock);
+    const bool retry = state_ == State::failed && std::chrono::steady_clock::now() - failed_at_ >= retry_after_;
+    if (state_ == State::idle || retry) start_fetch_locked(lock);
     answered_.wait_for(lock, limit, [this] { return state_ == State::ready || state_ == State::failed; });
     return state_ == State::ready;
 }
