@@ -18,6 +18,7 @@ suite "build" ./scripts/build.sh testing
 suite "native" ./scripts/x-session.sh ctest --test-dir build/testing --output-on-failure -j"$(nproc)" --timeout 300
 suite "build sanitize" ./scripts/build.sh sanitize
 suite "native sanitize" ctest --test-dir build/sanitize --output-on-failure -j"$(nproc)" --timeout 300
+suite "fuzz" ./scripts/fuzz.sh 5
 suite "pages" ./scripts/node-tests.sh tests/ui
 suite "browser" ./scripts/node-tests.sh tests/browser
 suite "desktop" env OV_TEST_CONCURRENCY=1 ./scripts/x-session.sh ./scripts/node-tests.sh tests/desktop
