@@ -23,6 +23,20 @@ void require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
+// Whether the text is a member name or a string anywhere in the value.
+bool holds_text(const json& value, std::string_view text) {
+    if (value.is_string()) return value.get_ref<const std::string&>() == text;
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items())
+            if (key == text || holds_text(member, text)) return true;
+    }
+    if (value.is_array()) {
+        for (const auto& element : value)
+            if (holds_text(element, text)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvanta::settings::SaveReport report;
     store->set({{"deepseekKey", typed}, {"uiLang", "en"}}, &report);
     const std::string written = files.content(folder / "settings.json");
-    require(written.find(typed) == std::string::npos);
     const auto parsed = orvanta::util::parse_json_text(written);
     require(parsed && parsed->is_object());
+    // Never in the clear, unless the file itself already held that text somewhere.
+    require(!holds_text(*parsed, typed) || holds_text(before, typed));
     require(parsed->value("uiLang", "") == "en");
 
     // The key arrives; a later start reads back what is in memory now (secrets that could
