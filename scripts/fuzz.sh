@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer) into build/fuzz and runs each for a bounded time over a copy
-# of its committed corpus; a crash leaves its input in build/fuzz/ and fails the run.
+# Builds the libFuzzer targets (build/fuzz) and runs each for a few seconds from its
+# committed seed inputs. New inputs go to a scratch folder, so the committed corpus stays as
+# it is; a crash leaves its input in build/fuzz/crashes/<target>/.
 #   usage: fuzz.sh [seconds per target, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-5}"
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DORVANTA_FUZZ=ON -DORVANTA_LINUX_BACKEND=OFF >/dev/null
-targets=()
-for source in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
-cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
-for target in "${targets[@]}"; do
-  name="${target%_fuzz}"
-  work="$(mktemp -d -t "ov-fuzz-$name.XXXXXX")"
-  echo "fuzz: $target for ${seconds}s"
-  status=0
-  "build/fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="build/fuzz/$name-" -print_final_stats=1 "$work" "tests/fuzz/corpus/$name" 2>&1 | tail -n 12 || status=$?
-  rm -rf "$work"
-  [ "$status" -eq 0 ] || { echo "fuzz: $target failed"; exit 1; }
+./scripts/build.sh fuzz >/dev/null
+status=0
+for corpus in tests/fuzz/corpus/*/; do
+  name="$(basename "$corpus")"
+  binary="build/fuzz/tests/fuzz/fuzz_$name"
+  [ -x "$binary" ] || { echo "fuzz: no target for $name" >&2; status=1; continue; }
+  scratch="$(mktemp -d -t "ov-fuzz-$name.XXXXXX")"
+  crashes="build/fuzz/crashes/$name"
+  mkdir -p "$crashes"
+  if "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+       -artifact_prefix="$crashes/" "$scratch" "$corpus" >"build/fuzz/$name.log" 2>&1; then
+    echo "fuzz $name: $(grep -Eo '#[0-9]+' "build/fuzz/$name.log" | tail -1 | tr -d '#') runs, no failure"
+  else
+    echo "fuzz $name: FAILED (see build/fuzz/$name.log and $crashes)" >&2
+    tail -30 "build/fuzz/$name.log" >&2
+    status=1
+  fi
+  rm -rf "$scratch"
 done
+exit $status

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test suite: native (ctest, once more
 # under AddressSanitizer and UndefinedBehaviorSanitizer), pages (node --test), browser
-# (playwright-core with Debian's chromium) and desktop (the real program in a virtual X
-# session). Exits non-zero when any suite fails.
+# (playwright-core with Debian's chromium), desktop (the real program in a virtual X
+# session) and a short libFuzzer run of each fuzz target. Exits non-zero when any suite fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh || exit 1

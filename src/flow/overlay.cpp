@@ -132,6 +132,14 @@ void Flow::open_phrases(PhraseArmed armed) {
     app().show_focused_at(phrases_label, bounds_of(rect));
 }
 
+void Flow::window_closed(std::string_view label) {
+    if (label == POPUP) hide_popup();
+    // As Escape in the picker: the user dismissed it from the keyboard, so the focus goes
+    // back to where the phrase would have gone.
+    else if (label == PHRASES) phrase_cancel(true);
+    else if (label == TOOLBAR) hide_toolbar();
+}
+
 void Flow::phrase_cancel(bool refocus) {
     const auto taken = phrase_target.with([](PhraseTarget& t) {
         const auto was = t;

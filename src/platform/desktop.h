@@ -102,7 +102,8 @@ public:
     virtual WindowFacts window_facts(WindowId window) = 0;
     virtual UserState user_state() = 0;
     // The focused classic control of the foreground window; absent when there is none or
-    // the backend has no classic controls.
+    // the backend has no classic controls (X11). A password field without a classic control
+    // is known only to the accessibility layer (Accessibility::focused_is_password).
     virtual std::optional<FocusedControl> focused_control() = 0;
 
     virtual std::optional<Point> cursor_pos() = 0;

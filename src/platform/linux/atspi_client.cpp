@@ -219,6 +219,15 @@ std::optional<FocusedFacts> focused_facts(std::uint32_t pid) {
     return facts_of(a.p);
 }
 
+std::optional<bool> focused_is_password(std::uint32_t pid) {
+    GRef<AtspiAccessible> a = focused_element(pid);
+    if (!a) return std::nullopt;
+    GError* err = nullptr;
+    const bool password = atspi_accessible_get_role(a.p, &err) == ATSPI_ROLE_PASSWORD_TEXT;
+    clear(err);
+    return password;
+}
+
 std::optional<Selection> focused_selection(std::uint32_t pid) {
     GRef<AtspiAccessible> a = focused_element(pid);
     if (!a) return std::nullopt;
