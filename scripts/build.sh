@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into build/<name>. Usage: build.sh [release|testing|sanitize]
+# Configures and builds into build/<name>. Usage: build.sh [release|testing|sanitize|windows]
+# windows cross-compiles orvanta.exe and the native test suites with mingw-w64; its build
+# tools come from a host build in build/host-tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="${1:-release}"
@@ -7,7 +9,13 @@ case "$kind" in
   release)  flags=(-DORVANTA_TESTING=OFF) ;;
   testing)  flags=(-DORVANTA_TESTING=ON) ;;
   sanitize) flags=(-DORVANTA_TESTING=ON -DORVANTA_SANITIZE=ON -DORVANTA_LINUX_BACKEND=OFF) ;;
-  *) echo "usage: $0 [release|testing|sanitize]" >&2; exit 2 ;;
+  windows)
+    cmake -S . -B build/host-tools -DCMAKE_BUILD_TYPE=Release -DORVANTA_LINUX_BACKEND=OFF >/dev/null
+    cmake --build build/host-tools -j"$(nproc)" --target orvanta_page_table_gen orvanta_unicode_table_gen
+    flags=(--toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" -DORVANTA_TESTING=ON
+           -DORVANTA_HOST_TOOLS="$PWD/build/host-tools")
+    ;;
+  *) echo "usage: $0 [release|testing|sanitize|windows]" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$kind" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
 cmake --build "build/$kind" -j"$(nproc)"

@@ -53,7 +53,8 @@ TEST(SaveDownload, WritesCleanedNameAnswersPathThenReveals) {
     fakes::FakeDesktopServices services;
     const std::string content = "{\"email\":\"李@example.com\"}\n";
     auto answer = save_download(services, "orvanta/账号:导出.json", content);
-    const std::filesystem::path file = "/home/user/Downloads/orvanta_账号_导出.json";
+    // Joined as the program joins it (a backslash on Windows).
+    const std::filesystem::path file = std::filesystem::path("/home/user/Downloads") / "orvanta_账号_导出.json";
     ASSERT_TRUE(answer) << answer.error;
     EXPECT_EQ(*answer.value, json(file.string()));
     EXPECT_EQ(services.files.at(file), content);
