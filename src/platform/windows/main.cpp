@@ -6,17 +6,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "main/allow_list.h"
 #include "main/endpoints.h"
 #include "main/environment.h"
+#include "main/identity.h"
+#include "main/test_profile.h"
 #include "main/page_table.h"
 #include "main/security_policy.h"
 #include "platform/windows/console_output.h"
 #include "platform/windows/files_win32.h"
 #include "platform/windows/known_folders.h"
+#include "platform/windows/single_instance_win32.h"
 #include "platform/windows/webview2_runtime.h"
 #include "platform/windows/wide.h"
 
@@ -79,6 +84,12 @@ Configuration make_configuration(const main::Environment& env, platform::Files& 
     return job.out;
 }
 
+std::string current_folder() {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    return ec ? std::string() : win::from_wide(cwd.native());
+}
+
 std::vector<std::string> utf8_arguments(int argc, wchar_t** argv) {
     std::vector<std::string> out;
     for (int i = 0; i < argc; ++i) out.push_back(win::from_wide(argv[i] ? argv[i] : L""));
@@ -95,12 +106,26 @@ int wmain(int argc, wchar_t** argv) {
     const main::Environment env =
         main::read_environment(static_cast<int>(argument_pointers.size()), argument_pointers.data(), folders.temp());
 
+    const bool profiled = main::test_profile(env).has_value();
+
+    // WebView2 wants a single-threaded apartment on the thread that owns the windows.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) startup_failed("cannot initialise COM");
+
+    // One instance per user session; test profiles take no part. A later start ends here,
+    // before any window, thread or file of its own exists.
+    std::unique_ptr<win::Win32SingleInstance> guard;
+    if (!profiled) {
+        guard = std::make_unique<win::Win32SingleInstance>(win::to_wide(main::app_identifier));
+        platform::InstanceMessage mine{env.arguments, current_folder()};
+        // The settings window opener takes the hand-over once the window shell exists.
+        const auto role = guard->acquire(mine, [](platform::InstanceMessage) {});
+        if (role == platform::InstanceRole::HandedOver) stop(0);
+    }
+
     win::Win32Files files;
     Configuration config = make_configuration(env, files);
     if (!config.error.empty()) startup_failed(config.error);
 
-    // WebView2 wants a single-threaded apartment on the thread that owns the windows.
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) startup_failed("cannot initialise COM");
     const auto runtime = win::find_webview2_runtime();
     if (!runtime) startup_failed("the WebView2 runtime is not installed");
 

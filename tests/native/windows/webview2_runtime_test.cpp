@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/windows/handles.h"
 #include "platform/windows/webview2_runtime.h"
+#include "process_runner.h"
 #include "registry_fixture.h"
 
 namespace orvanta::platform::windows_backend {
@@ -84,47 +84,11 @@ TEST_F(RuntimeLookup, FixedVersionFolderFromTheEnvironment) {
     _wputenv_s(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"");
 }
 
-// Runs orvanta.exe with its standard error on a pipe; answers the exit code and the text.
-std::pair<DWORD, std::string> run_program() {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read_raw = nullptr;
-    HANDLE write_raw = nullptr;
-    if (!CreatePipe(&read_raw, &write_raw, &inherit, 0)) return {~0u, "no pipe"};
-    Handle read_end(read_raw);
-    Handle write_end(write_raw);
-    SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdError = write_end.get();
-    startup.hStdOutput = write_end.get();
-    startup.hStdInput = nullptr;
-    wchar_t full[MAX_PATH];
-    GetFullPathNameW(std::filesystem::path(OV_ORVANTA_EXE).c_str(), MAX_PATH, full, nullptr);
-    std::wstring command = L"\"" + std::wstring(full) + L"\"";
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(full, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        return {~0u, "cannot start " + std::to_string(GetLastError())};
-    Handle process_handle(process.hProcess);
-    Handle thread_handle(process.hThread);
-    write_end.reset();  // only the child holds the write end now: the read ends at its exit
-
-    std::string output;
-    char buffer[512];
-    DWORD got = 0;
-    while (ReadFile(read_end.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
-    WaitForSingleObject(process_handle.get(), 60000);
-    DWORD code = ~0u;
-    GetExitCodeProcess(process_handle.get(), &code);
-    return {code, output};
-}
-
 TEST(StartWithoutRuntime, StopsWithTheStartFailureMessage) {
     _wputenv_s(L"OV_TEST_PROFILE", L"wine-start");  // takes no part in the single-instance guard
     _wputenv_s(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"");
     ASSERT_FALSE(find_webview2_runtime()) << "this test needs a system without WebView2";
-    const auto [code, output] = run_program();
+    const auto [code, output] = run_process(OV_ORVANTA_EXE);
     EXPECT_EQ(code, 1u);
     EXPECT_EQ(output, "Orvanta 启动失败: the WebView2 runtime is not installed\n");
     _wputenv_s(L"OV_TEST_PROFILE", L"");
