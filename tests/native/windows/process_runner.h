@@ -16,7 +16,10 @@ struct ProcessResult {
     std::string output;
 };
 
+// An argument as the C runtime's parser reads it back: quoted only when it holds a blank
+// (some programs, start.exe among them, take a quoted switch for a file name).
 inline std::wstring quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
     return L"\"" + argument + L"\"";
 }
 
@@ -39,7 +42,7 @@ inline ProcessResult run_process(const char* exe, const std::vector<std::wstring
     startup.hStdOutput = write_end.get();
     wchar_t full[MAX_PATH];
     GetFullPathNameW(std::filesystem::path(exe).c_str(), MAX_PATH, full, nullptr);
-    std::wstring command = quoted(full);
+    std::wstring command = L"\"" + std::wstring(full) + L"\"";
     for (const auto& a : arguments) command += L" " + quoted(a);
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(full, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
