@@ -172,6 +172,7 @@ Object.assign(OV_EN, {
   "原文和译法都要填写": "Fill in both the source and the translation",
   "原文里不能有 =、→、->、：或制表符，请改一下再保存": "The source can't contain =, →, ->, ：or a tab. Change it, then save",
   "译法里不能有 |，请改一下再保存": "The translation can't contain |. Change it, then save",
+  "译法开头的“{t}”会被当成语言代码（像 en: 那样），翻译时用不上。请改一下写法再保存，比如去掉冒号": "A translation that starts with “{t}” reads as a language code (like en:), so no engine would use it. Change it, for example drop the colon, then save",
   "✓ 已加入术语表，Qwen-MT 和 DeepSeek 翻译时会用这个译法": "✓ Added to the glossary. Qwen-MT and DeepSeek will use this translation",
   "完成": "Done",
   "至少勾选一条消息": "Tick at least one message",

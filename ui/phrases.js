@@ -41,6 +41,14 @@
     return Array.prototype.some.call(sel.options, function (o) { return o.value === code; });
   }
 
+  // The language sent by the native side, else the default foreign language, else the
+  // program's own default: a select with no option chosen would translate into "".
+  function targetFor(lang) {
+    var choices = [lang, s.outgoingTarget, QZEB_DEFAULTS.outgoingTarget];
+    for (var i = 0; i < choices.length; i++) if (choices[i] && hasOption(choices[i])) return choices[i];
+    return sel.options.length ? sel.options[0].value : '';
+  }
+
   function fillLanguages() {
     var rows = typeof QZEB_LANGS !== 'undefined' ? QZEB_LANGS : [];
     rows.forEach(function (r) { sel.appendChild(new Option(ovLangOption(r), r[0])); });
@@ -204,7 +212,7 @@
       prefs.reset();
     }
     all = ovParsePhrases(s.phrases);
-    sel.value = p.lang && hasOption(p.lang) ? p.lang : s.outgoingTarget;
+    sel.value = targetFor(p.lang);
     q.value = '';
     idx = 0;
     busy = false;

@@ -51,6 +51,20 @@
     return n;
   }
 
+  // An element of a form or pushed page (markup kept across renders) whose text `fn`
+  // composes again at every render, so the open card follows a language change.
+  function liveEl(tag, cls, fn) {
+    var n = el(tag, cls);
+    n.appendChild(ovLiveText(fn));
+    return n;
+  }
+
+  // A text made elsewhere through `tr` (an engine's note or error), shown in the language
+  // of each render.
+  function inLang(text) {
+    return text ? function () { return ovInLang(text); } : '';
+  }
+
   function icon(name) {
     return typeof ovIconEl === 'function' ? ovIconEl(name) : el('span');
   }
@@ -63,9 +77,10 @@
     b.className = cls === undefined || cls === null ? 'btn' : cls;
     if (!b.className) b.removeAttribute('class');
     if (act) b.dataset.act = act;
-    if (tip) b.title = tr(tip);
+    if (tip) ovLiveAttr(b, 'title', function () { return tr(tip); });
     if (iconName) b.appendChild(icon(iconName));
-    if (text) b.appendChild(document.createTextNode(text));
+    if (typeof text === 'function') b.appendChild(ovLiveText(text));
+    else if (text) b.appendChild(document.createTextNode(text));
     if (fn) {
       owned.add(b);
       b.addEventListener('click', fn);
@@ -144,7 +159,8 @@
   }
 
   function fail(e) {
-    show({ loading: '', error: ovDesktopError(errText(e)) });
+    var message = errText(e);
+    show({ loading: '', error: function () { return ovDesktopError(ovInLang(message)); } });
   }
 
   function renderHead() {
@@ -219,7 +235,7 @@
   function renderAudit() {
     var box = el('div', 'ov-audit');
     box.appendChild(el('b', '', tr('请核对译文')));
-    state.audit.forEach(function (f) { box.appendChild(el('div', f.level, f.text)); });
+    state.audit.forEach(function (f) { box.appendChild(el('div', f.level, ovInLang(f.text))); });
     return box;
   }
 
@@ -238,7 +254,8 @@
     head.appendChild(button('↻', 'reback', '', '重新回译'));
     head.appendChild(button('×', 'noback', '', '关闭'));
     box.appendChild(head);
-    box.appendChild(el('div', 'bt-text', b.state === 'loading' ? txt(b.text) : b.text));
+    // A back-translation is a service's text; the loading and error texts are the program's.
+    box.appendChild(el('div', 'bt-text', b.state === 'ok' ? b.text : txt(b.text)));
     return box;
   }
 
@@ -256,16 +273,18 @@
     var page = state.page;
     var body = el('div', 'ov-body' + (state.dir === 'right' ? ' in-right' : state.dir === 'left' ? ' in-left' : ''));
     if (page) {
+      ovRelabel(page.body);
       body.appendChild(page.body);
       if (page.showStatus && state.status) body.appendChild(renderStatus());
       return body;
     }
     if (state.src) body.appendChild(renderSource());
+    if (state.form) ovRelabel(state.form);
     if (state.form && state.formFirst) body.appendChild(state.form);
     if (state.loading) {
       body.appendChild(renderBusy());
     } else if (state.error) {
-      body.appendChild(el('div', 'ov-out ov-err', state.error));
+      body.appendChild(el('div', 'ov-out ov-err', txt(state.error)));
     } else if (state.out) {
       var out = el('div', 'ov-out fade-in' + (state.plain ? ' ov-plain' : ''), state.out);
       if (state.from) out.dir = 'auto';
@@ -423,10 +442,12 @@
     return audit.some(function (f) { return f.level === 'bad'; });
   }
 
+  // The status text of a failed write, composed at every render.
   function writeError(e) {
-    if (e === 'window') return tr('翻译期间你切换了窗口，译文没有写入。请点“复制”后自己粘贴。');
-    if (e === 'changed') return tr('无法确认原来的译文，未改动输入框。请复制后自行粘贴。');
-    return tr('无法自动写入，请点“复制”后自己粘贴：{e}', { e: ovDesktopError(errText(e)) });
+    if (e === 'window') return '翻译期间你切换了窗口，译文没有写入。请点“复制”后自己粘贴。';
+    if (e === 'changed') return '无法确认原来的译文，未改动输入框。请复制后自行粘贴。';
+    var message = errText(e);
+    return function () { return tr('无法自动写入，请点“复制”后自己粘贴：{e}', { e: ovDesktopError(ovInLang(message)) }); };
   }
 
   var OP_COPY = { text: '复制', act: 'copy', cls: 'btn primary', icon: 'copy' };
@@ -448,7 +469,7 @@
     var detected = r.detected;
     show({
       title: function () { return (detected ? langName(detected) : tr('原文')) + ' → ' + langName(target); },
-      loading: '', out: r.text, engine: r.engine, note: r.note,
+      loading: '', out: r.text, engine: r.engine, note: inLang(r.note),
       canSwap: keyedEngines().length > 1, target: target, forced: engine,
       ops: [OP_COPY]
     });
@@ -480,9 +501,8 @@
     var reading = job.act === 'translate';
     var formality = job.act === 'tone_formal' ? 'prefer_more' : job.act === 'tone_friendly' ? 'prefer_less' : null;
     var previous = state && state.out && !state.error && !state.loading ? withoutPage(state) : null;
-    var mine = langName(s.incomingTarget);
     show({
-      title: '翻译', from: function () { return mine; }, target: target, forced: engine, src: job.text,
+      title: '翻译', from: function () { return langName(s.incomingTarget); }, target: target, forced: engine, src: job.text,
       loading: '翻译中…', out: '', error: '', note: '', noteOk: false, status: '', statusOk: false,
       engine: '', ops: [], back: null, audit: null, canSwap: false, page: null,
       dir: state && state.page ? 'left' : undefined
@@ -506,8 +526,11 @@
       if (!previous) { fail(failure); return; }
       // The other application still holds the previous translation, so its
       // back-translation and undo stay offered.
+      var message = errText(failure);
       state = Object.assign({}, previous, {
-        note: tr('未能译成{lang}。{err}', { lang: langName(target), err: ovDesktopError(errText(failure)) }),
+        note: function () {
+          return tr('未能译成{lang}。{err}', { lang: langName(target), err: ovDesktopError(ovInLang(message)) });
+        },
         noteOk: false, dir: undefined
       });
       render();
@@ -522,7 +545,7 @@
     if (preview && !state.copyOnly) ops.push(OP_REPLACE);
     if (reading || state.copyOnly) ops.push(state.copyOnly ? OP_COPY : OP_COPY_PLAIN);
     show({
-      loading: '', out: r.text, engine: r.engine, note: r.note, ops: ops, audit: audit,
+      loading: '', out: r.text, engine: r.engine, note: inLang(r.note), ops: ops, audit: audit,
       canSwap: reading && keyedEngines().length > 1
     });
 
@@ -563,7 +586,7 @@
     function choice(r, disabled) {
       var code = r[0];
       var selected = !initial && code === state.target;
-      var b = button(ovLangName(r), 'language', 'ov-choice' + (selected ? ' on' : ''), null, null,
+      var b = button(function () { return ovLangName(r); }, 'language', 'ov-choice' + (selected ? ' on' : ''), null, null,
         function () { pickLanguage(code, initial); });
       b.dataset.lang = code;
       if (selected) {
@@ -571,7 +594,7 @@
         b.appendChild(icon('check'));
       }
       var mark = code === job.hint ? '建议' : (initial && code === s.outgoingTarget ? '默认' : '');
-      if (mark) b.appendChild(el('span', 'ov-mark', tr(mark)));
+      if (mark) b.appendChild(liveEl('span', 'ov-mark', function () { return tr(mark); }));
       if (disabled) b.disabled = true;
       return b;
     }
@@ -581,7 +604,7 @@
       return g;
     }
     bodyEl.appendChild(grid(deepl, false));
-    bodyEl.appendChild(el('div', 'ov-lang-hint', tr('以下语言需要 Qwen-MT 或 DeepSeek')));
+    bodyEl.appendChild(liveEl('div', 'ov-lang-hint', function () { return tr('以下语言需要 Qwen-MT 或 DeepSeek'); }));
     bodyEl.appendChild(grid(others, aiOnly));
 
     show({
@@ -654,7 +677,8 @@
       var first = (r && r.results && r.results[0]) || {};
       next = { state: 'ok', text: first.text == null ? '' : String(first.text), engine: r && r.engine };
     } catch (e) {
-      next = { state: 'error', text: ovDesktopError(errText(e)) };
+      var message = errText(e);
+      next = { state: 'error', text: function () { return ovDesktopError(ovInLang(message)); } };
     }
     if (my === seq && state && state.back === pending) show({ back: next });
   }
@@ -679,6 +703,15 @@
     }
     if (GLOSSARY_BARS.some(function (bar) { return rendering.indexOf(bar) >= 0; })) {
       return '译法里不能有 |，请改一下再保存';
+    }
+    // A rendering that begins like a language tag ("FOB: Free On Board") reads back as
+    // a rendering for that language only, which no engine ever receives.
+    var back = ovParseGlossaryLine(source + ' = ' + rendering);
+    var same = back && !back.multi && back.source === source && back.parts.length === 1 &&
+      back.parts[0].value === rendering;
+    if (!same) {
+      var tag = rendering.slice(0, rendering.search(/[:：]/) + 1) || rendering;
+      return function () { return tr('译法开头的“{t}”会被当成语言代码（像 en: 那样），翻译时用不上。请改一下写法再保存，比如去掉冒号', { t: tag }); };
     }
     return '';
   }
@@ -707,10 +740,10 @@
     var outInput = el('input', 'field');
     outInput.type = 'text';
     outInput.value = suggestion;
-    outInput.placeholder = tr('译法');
-    form.appendChild(el('label', 'ov-label', tr('原文')));
+    ovLiveAttr(outInput, 'placeholder', function () { return tr('译法'); });
+    form.appendChild(liveEl('label', 'ov-label', function () { return tr('原文'); }));
     form.appendChild(srcInput);
-    form.appendChild(el('label', 'ov-label', tr('译法')));
+    form.appendChild(liveEl('label', 'ov-label', function () { return tr('译法'); }));
     form.appendChild(outInput);
 
     var saving = false;
@@ -729,8 +762,8 @@
         await OV_STORE.set({ glossary: next });
         if (my !== seq) return;
         show({
-          form: null, ops: [OP_DONE], status: '', out: line, plain: true, noteOk: true,
-          note: tr('✓ 已加入术语表，Qwen-MT 和 DeepSeek 翻译时会用这个译法').replace(/^✓\s*/, '')
+          form: null, ops: [OP_DONE], status: '', error: '', out: line, plain: true, noteOk: true,
+          note: function () { return tr('✓ 已加入术语表，Qwen-MT 和 DeepSeek 翻译时会用这个译法').replace(/^✓\s*/, ''); }
         });
         ovInvoke('popup_interactive', { on: false }).catch(noop);
       } catch (e) {
@@ -757,12 +790,11 @@
   // The row that names how many messages the draft is based on, and the page
   // that lets the user tick which ones.
   function contextPicker(items) {
-    var label = el('span', 'ov-ctx-label');
     function count() {
       return items.filter(function (c) { return c.checked; }).length;
     }
-    function relabel() { label.textContent = tr('参考了 {n} 条消息', { n: count() }); }
-    relabel();
+    var label = liveEl('span', 'ov-ctx-label', function () { return tr('参考了 {n} 条消息', { n: count() }); });
+    function relabel() { ovRelabel(label); }
 
     function openPage() {
       var body = el('div', 'ov-ctx');
@@ -771,7 +803,7 @@
         mark.classList.add('check');
         var who = whoLabel(item.side);
         var r = row([
-          who ? el('span', 'ov-who ' + item.side, tr(who)) : null,
+          who ? liveEl('span', 'ov-who ' + item.side, function () { return tr(who); }) : null,
           el('span', 'ov-ctx-text', item.text),
           mark
         ], 'tap' + (item.checked ? ' on' : ''), function () {
@@ -782,8 +814,8 @@
         return r;
       }));
       body.appendChild(list);
-      body.appendChild(el('div', 'ov-hint', tr('没打 ✓ 的消息绝不发出去。')));
-      body.appendChild(button(tr('按勾选重新起草'), 'ctxredo', 'btn tinted wide', null, null, function () {
+      body.appendChild(liveEl('div', 'ov-hint', function () { return tr('没打 ✓ 的消息绝不发出去。'); }));
+      body.appendChild(button(function () { return tr('按勾选重新起草'); }, 'ctxredo', 'btn tinted wide', null, null, function () {
         var my = ++seq;
         var copy = items.map(function (c) { return Object.assign({}, c); });
         doReply(my, copy).catch(function (e) { if (my === seq) fail(e); });
@@ -793,7 +825,7 @@
 
     var chev = icon('right');
     chev.classList.add('chev');
-    var r = row([label, el('span', 'ov-ctx-edit', tr('修改')), chev], 'tap ov-ctx-row', openPage);
+    var r = row([label, liveEl('span', 'ov-ctx-edit', function () { return tr('修改'); }), chev], 'tap ov-ctx-row', openPage);
     r.dataset.act = 'ctxtoggle';
     return r;
   }
@@ -826,33 +858,36 @@
     var lang = r.lang;
     var form = el('div', 'ov-field');
     form.appendChild(contextPicker(ctx));
-    if (r.summary) form.appendChild(el('div', 'ov-sum', tr('客户想要：') + r.summary));
-    if (r.missing && r.missing.length) form.appendChild(el('div', 'ov-hint', tr('还缺：') + r.missing.join(tr('；'))));
-    form.appendChild(el('label', 'ov-label', tr('中文草稿（可以直接修改）')));
+    if (r.summary) form.appendChild(liveEl('div', 'ov-sum', function () { return tr('客户想要：') + r.summary; }));
+    if (r.missing && r.missing.length) {
+      form.appendChild(liveEl('div', 'ov-hint', function () { return tr('还缺：') + r.missing.join(tr('；')); }));
+    }
+    form.appendChild(liveEl('label', 'ov-label', function () { return tr('中文草稿（可以直接修改）'); }));
     var ta = el('textarea', 'ov-ta');
     ta.rows = 6;
     ta.value = r.draft || '';
     form.appendChild(ta);
-    var confirmLine = el('div', 'ov-note');
+    var confirmed = r;
+    var confirmLine = liveEl('div', 'ov-note', function () { return confirmText(confirmed && confirmed.confirm); });
     function setConfirm(res) {
-      var t = confirmText(res && res.confirm);
-      confirmLine.textContent = t;
-      confirmLine.hidden = !t;
+      confirmed = res;
+      ovRelabel(confirmLine);
+      confirmLine.hidden = !confirmLine.textContent;
     }
     if (typeof ovReplyTools === 'function') form.appendChild(ovReplyTools(ta, r, ask, setConfirm));
     setConfirm(r);
     form.appendChild(confirmLine);
     var industry = typeof ovIndustry === 'function' ? ovIndustry(s) : String(s.industry || '').trim();
     if (!industry && !String(s.companyInfo || '').trim()) {
-      var hint = el('div', 'ov-hint', tr('还没填“我的公司”，草稿会留很多【待确认】。'));
-      hint.appendChild(button(tr('去填写'), 'company', 'link', null, null, function () {
+      var hint = liveEl('div', 'ov-hint', function () { return tr('还没填“我的公司”，草稿会留很多【待确认】。'); });
+      hint.appendChild(button(function () { return tr('去填写'); }, 'company', 'link', null, null, function () {
         ovInvoke('open_settings_window', { page: 'company' }).catch(noop);
       }));
       form.appendChild(hint);
     }
     var warned = false;
     ta.addEventListener('input', function () { warned = false; });
-    form.appendChild(button(tr('译成{lang}并复制', { lang: langName(lang) }), 'replygo', 'btn primary wide',
+    form.appendChild(button(function () { return tr('译成{lang}并复制', { lang: langName(lang) }); }, 'replygo', 'btn primary wide',
       '翻译成客户的语言，复制后自己粘贴到输入框发送', null, go));
 
     function draftView(dir) {
@@ -895,7 +930,7 @@
           if (mine !== seq) return;
           show({
             title: function () { return tr('译成{lang}并复制', { lang: langName(lang) }); }, loading: '', out: t.text,
-            engine: t.engine, note: t.note, audit: audit, target: lang, status: COPY_FAILED, statusOk: false,
+            engine: t.engine, note: inLang(t.note), audit: audit, target: lang, status: COPY_FAILED, statusOk: false,
             ops: [OP_COPY_PLAIN]
           });
           return;
@@ -903,7 +938,7 @@
         if (mine !== seq) return;
         show({
           audit: audit, title: function () { return tr('已复制{lang}译文', { lang: langName(lang) }); },
-          loading: '', out: t.text, engine: t.engine, note: t.note, target: lang,
+          loading: '', out: t.text, engine: t.engine, note: inLang(t.note), target: lang,
           status: '译文已复制：点进输入框按 Ctrl+V 粘贴，核对后自己发送', statusOk: true, ops: [OP_OK]
         });
         if (s.backTranslate && !qzebIsMine(lang, s)) runBack(mine);
@@ -927,9 +962,9 @@
   async function dispatch(my) {
     var act = job.act;
     if (act === 'input_none') {
-      show({ error: tr('请先点一下要翻译的输入框，再按 {k}', { k: ovHotkey(s, 'input') }) });
+      show({ error: function () { return tr('请先点一下要翻译的输入框，再按 {k}', { k: ovHotkey(s, 'input') }); } });
     } else if (act === 'input' && blank(job.text)) {
-      show({ error: tr('输入框是空的') });
+      show({ error: '输入框是空的' });
     } else if (act === 'input') {
       if (s.pickBeforeTranslate) {
         state.beforePick = true;
@@ -938,7 +973,7 @@
         await doOutgoing(my);
       }
     } else if (blank(job.text)) {
-      show({ error: tr('没有读到选中的文字。请重新选中后再试，或者先按 Ctrl+C 复制。') });
+      show({ error: '没有读到选中的文字。请重新选中后再试，或者先按 Ctrl+C 复制。' });
     } else if (act === 'translate') {
       await doTranslate(my);
     } else if (act === 'explain') {

@@ -1,14 +1,23 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, openPage } = require('./support/harness');
+const http = require('node:http');
+const { launch, openPage, programSecurityPolicy } = require('./support/harness');
 
 let browser;
 test.before(async () => { browser = await launch(); });
 test.after(async () => { if (browser) await browser.close(); });
 
-test('pages run under the security policy: own scripts only, no inline script, no direct requests', async () => {
+const policyServedWith = (url) => new Promise((resolve, reject) => {
+  http.get(url, (res) => { res.resume(); resolve(res.headers['content-security-policy']); }).on('error', reject);
+});
+
+test('pages run under the program\'s security policy: own scripts only, no inline script, no direct requests', async () => {
   const page = await openPage(browser, '/fixtures/inline-script.html');
+  // The policy is the one the program makes (printed by the testing build), not a copy.
+  const policy = programSecurityPolicy();
+  assert.match(policy, /^default-src 'self'; script-src 'self'( 'sha256-[A-Za-z0-9+/=]+')+; /);
+  assert.equal(await policyServedWith(`${page.origin}/popup.html`), policy);
   await page.waitForFunction(() => document.body.hasAttribute('data-fetch'));
   assert.equal(await page.textContent('#out'), 'untouched');
   assert.equal(await page.getAttribute('body', 'data-external'), 'ran');

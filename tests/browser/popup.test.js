@@ -42,11 +42,18 @@ test('the size report follows the card, rounded up', async () => {
   await run(page, { act: 'check', text: '定金到账后 15 天内发货。' });
   await page.waitForSelector('#qzeb-back .bt-text');
   await settleAnimations(page);
-  await page.waitForTimeout(50);
-  const frame = await page.evaluate(() => {
+  // The last report names the card as it stands once its animations are over.
+  await page.waitForFunction(() => {
+    const reports = window.__ovFake.calls.filter((c) => c.cmd === 'popup_layout');
+    const last = reports.length && reports[reports.length - 1].args;
+    const r = document.getElementById('frame').getBoundingClientRect();
+    return !!last && last.w === Math.ceil(r.width) && last.h === Math.ceil(r.height);
+  });
+  const frameSize = () => {
     const r = document.getElementById('frame').getBoundingClientRect();
     return { w: Math.ceil(r.width), h: Math.ceil(r.height) };
-  });
+  };
+  const frame = await page.evaluate(frameSize);
   assert.deepEqual((await calls(page, 'popup_layout')).pop(), frame);
   assert.equal(frame.w, 372 + 24, 'card 372 px plus the frame margin');
   assert.deepEqual(await page.problems(), []);
@@ -65,9 +72,14 @@ test('height changes of more than 2 px animate, smaller ones and reduced motion 
     await page.waitForSelector('.ov-body .ov-note.ok');
     assert.equal(await heightAnimations(page), reducedMotion ? 0 : 1, `reduced motion ${reducedMotion}`);
     await settleAnimations(page);
-    // Copying again renders the same height: nothing to animate.
+    // Copying again renders the same height: nothing to animate. The new status line is a
+    // fresh element, the sign that the card rendered again.
+    await page.$eval('.ov-body .ov-note.ok', (n) => { n.dataset.before = '1'; });
     await page.click('.ov-foot button[data-act="copy"]');
-    await page.waitForTimeout(30);
+    await page.waitForFunction(() => {
+      const n = document.querySelector('.ov-body .ov-note.ok');
+      return n && !n.dataset.before;
+    });
     assert.equal(await heightAnimations(page), 0);
     await page.context().close();
   }
@@ -124,7 +136,11 @@ test('language page and reply draft render within the card', async () => {
 
 test('the empty card reports no size; the first job reports the card', async () => {
   const page = await openPopup();
-  await page.waitForTimeout(100);
+  // The page observes the frame from its start; an observer made now is told of the frame's
+  // size in the same round or a later one, so once it has been, the page's has been too.
+  await page.evaluate(() => new Promise((resolve) => {
+    new ResizeObserver((entries, observer) => { observer.disconnect(); resolve(); }).observe(document.getElementById('frame'));
+  }));
   assert.deepEqual(await calls(page, 'popup_layout'), []);
   await run(page, { act: 'input_none', text: '' });
   await page.waitForFunction(() => window.__ovFake.calls.some((c) => c.cmd === 'popup_layout'));

@@ -72,7 +72,10 @@ async function openReply(first) {
     ],
   }));
   await page.waitForSelector('.ov-ta');
+  // The card grows into place; a click during that animation can land beside the summary.
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
   await page.click('.ov-coach-strategy > summary');
+  await page.waitForSelector('.ov-coach-strategy[open] .ov-coach-update', { state: 'visible' });
   return page;
 }
 
@@ -155,8 +158,13 @@ test('what is not sent: an over-long draft, a synthetic click, a failed request,
   assert.equal(await text(page, '.ov-coach-notice'), '请将草稿缩短到 3000 字内');
 
   await page.fill('.ov-ta', 'a'.repeat(3000));
-  await page.evaluate(() => document.querySelector('.ov-coach-update').click());
-  await page.waitForTimeout(300);
+  // A press that starts a revision disables the button at once; a synthetic click leaves it.
+  const synthetic = await page.evaluate(() => {
+    const b = document.querySelector('.ov-coach-update');
+    b.click();
+    return { disabled: b.disabled, notice: document.querySelector('.ov-coach-notice').textContent };
+  });
+  assert.deepEqual(synthetic, { disabled: false, notice: '请将草稿缩短到 3000 字内' }, 'the synthetic click started nothing');
   assert.equal(chats().length, 1, 'neither the long draft nor the synthetic click was sent');
 
   // A failed revision leaves the versions and the text alone.
@@ -170,13 +178,18 @@ test('what is not sent: an over-long draft, a synthetic click, a failed request,
   // The failed request was counted before it was sent; wait until that count is saved.
   await page.waitForFunction((c) => ((window.__ovFake.store.qzebUsage || {}).deepseek || 0) > c, counted,
     { timeout: 15000 });
+  // The popup reads the settings again on the change notice; the next store read after the
+  // change is that reload.
   await page.evaluate(() => ovInvoke('store_set', { patch: { deepseekKey: ' ' } }));
-  await page.waitForTimeout(200);
-  const before = await page.evaluate(savedUsage);
+  await page.waitForFunction(() => {
+    const cmds = window.__ovFake.calls.map((c) => c.cmd);
+    return cmds.lastIndexOf('store_get') > cmds.lastIndexOf('store_set');
+  });
   await page.click('.ov-coach-update');
   await page.waitForFunction(() => /请先在设置里填写 DeepSeek API Key/.test(document.querySelector('.ov-coach-notice').textContent));
-  await page.waitForTimeout(1800);
-  assert.equal(await page.evaluate(() => window.__ovFake.store.qzebUsage.deepseek), before, 'nothing counted');
+  // Counts wait in the page for their save; none is waiting, so nothing was counted.
+  assert.deepEqual(await page.evaluate(() => ({ pending: ovUsagePending, timer: ovUsageTimer })), { pending: {}, timer: null },
+    'nothing counted');
   assert.equal(chats().length, 2, 'nothing sent');
   assert.deepEqual(await page.problems(), []);
   await page.context().close();

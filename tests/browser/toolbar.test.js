@@ -65,9 +65,8 @@ test('forwarded clicks: a button presses, the separator and the capsule padding 
     return { x: r.left + 1.5, y: r.top + r.height / 2 };
   });
   await emitClick(pad);
-  await page.waitForTimeout(50);
-  assert.deepEqual(await calls(page, 'toolbar_action'), []);
-
+  // Clicks are handled in order: when the press on a button has arrived, the two clicks
+  // before it have been handled too, and they pressed nothing.
   await emitClick(await centre(page, 'button[data-act="check"] svg'));
   await page.waitForFunction(() => window.__ovFake.calls.some((c) => c.cmd === 'toolbar_action'));
   assert.deepEqual(await calls(page, 'toolbar_action'), [{ act: 'check' }]);

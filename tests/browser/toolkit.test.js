@@ -59,14 +59,20 @@ test('the menu opens under its anchor and stays inside the window at the edges',
   await page.context().close();
 });
 
+// The menu listens for presses from the turn after its opening on; a zero-delay timer set after
+// the menu's own has run once the menu listens. Its pop-in is over once its animations are.
+const menuReady = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0))
+  .then(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {})))));
+
 test('menu picks, presses inside and outside', async () => {
   const page = await openPage(browser, '/fixtures/toolkit.html');
   await openMenu(page, 'left');
+  await menuReady(page);
   await page.mouse.click(5, 355); // the press that follows the opening turn closes it
   assert.equal(await page.locator('.menu').count(), 0);
 
   await openMenu(page, 'left');
-  await page.waitForTimeout(20);
+  await menuReady(page);
   const sep = await page.locator('.menu .msep').boundingBox();
   await page.mouse.click(sep.x + 5, sep.y + sep.height / 2);
   assert.equal(await page.locator('.menu').count(), 1, 'a press inside keeps it');
@@ -142,9 +148,8 @@ test('the light and dark token sets, and the page following the system preferenc
   assert.deepEqual(await read(), TOKENS.map((t) => t[2] || t[1]));
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).colorScheme), 'dark');
   await page.evaluate(() => { document.getElementById('sw').checked = false; });
-  await page.waitForTimeout(50); // past the 1 ms transition
-  const track = await page.evaluate(() => getComputedStyle(document.querySelector('.switch span')).backgroundColor);
-  assert.equal(track, 'rgb(57, 57, 61)');
+  // The track colour changes through a short transition: wait for where it ends.
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('.switch span')).backgroundColor === 'rgb(57, 57, 61)');
   await page.evaluate(() => {
     document.getElementById('sw').checked = true;
     Object.keys(OV_ICONS).forEach((n) => document.getElementById('icons').appendChild(ovIconEl(n)));

@@ -24,33 +24,40 @@ function call(p, timeout = 20000) {
   return outcome(p.eval(`fetchJson(${JSON.stringify(URL_)}, { method: 'POST', body: '{}' }, deeplErr, ${timeout})`));
 }
 
-test('503 three times fails after waits of 1 s and 2 s with the service text', async () => {
-  const { p, times } = setup({ status: 503, body: '' }, { status: 503, body: '' }, { status: 503, body: 'busy' });
-  const start = p.clock.now;
-  const pending = call(p);
-  await p.clock.tick(999);
-  assert.equal(times.length, 1);
-  await p.clock.tick(1);
-  assert.equal(times.length, 2);
-  await p.clock.tick(2000);
-  const r = await pending;
-  assert.deepEqual(times.map((t) => t - start), [0, 1000, 3000]);
-  assert.equal(r.error.message, 'DeepL 返回错误 503');
-  assert.equal(r.error.status, 503);
-  assert.equal(p.clock.pending(), 0, 'no timer left behind');
-  p.close();
-});
-
-test('429 twice and then success resolves after about 3 s', async () => {
-  const { p, times } = setup({ status: 429, body: '' }, { status: 429, body: '' }, { status: 200, body: { ok: 1 } });
-  const start = p.clock.now;
-  const pending = call(p);
-  await p.clock.tick(3000);
-  const r = await pending;
-  assert.deepEqual(JSON.parse(JSON.stringify(r.value)), { ok: 1 });
-  assert.deepEqual(times.map((t) => t - start), [0, 1000, 3000]);
-  assert.equal(p.clock.pending(), 0);
-  p.close();
+test('503 and 429 are tried again after waits of 1 s and 2 s', async () => {
+  const cases = [
+    { answers: [{ status: 503, body: '' }, { status: 503, body: '' }, { status: 503, body: 'busy' }],
+      times: [0, 1000, 3000], error: ['DeepL 返回错误 503', 503] },
+    { answers: [{ status: 429, body: '' }, { status: 429, body: '' }, { status: 200, body: { ok: 1 } }],
+      times: [0, 1000, 3000], value: { ok: 1 } },
+    { answers: [{ status: 503, body: '' }, { status: 200, body: { ok: 2 } }], times: [0, 1000], value: { ok: 2 } },
+  ];
+  for (const c of cases) {
+    const label = c.answers.map((a) => a.status).join(' ');
+    const { p, times } = setup(...c.answers);
+    const start = p.clock.now;
+    const pending = call(p);
+    await p.clock.tick(0);
+    assert.equal(times.length, 1, `${label}: the first attempt at once`);
+    // Each attempt starts exactly when its wait is over, not a millisecond before.
+    for (const at of c.times.slice(1)) {
+      const before = times.length;
+      await p.clock.tick(at - (p.clock.now - start) - 1);
+      assert.equal(times.length, before, `${label}: not yet at ${at - 1} ms`);
+      await p.clock.tick(1);
+      assert.equal(times.length, before + 1, `${label}: tried again at ${at} ms`);
+    }
+    const r = await pending;
+    assert.deepEqual(times.map((t) => t - start), c.times, label);
+    if (c.error) {
+      assert.equal(r.error.message, c.error[0], label);
+      assert.equal(r.error.status, c.error[1], label);
+    } else {
+      assert.deepEqual(JSON.parse(JSON.stringify(r.value)), c.value, label);
+    }
+    assert.equal(p.clock.pending(), 0, `${label}: no timer left behind`);
+    p.close();
+  }
 });
 
 test('other failures are not retried and quote the body where the message does', async () => {

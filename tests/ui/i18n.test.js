@@ -127,3 +127,28 @@ test('ovApplyI18n translates the static markup of a page in English only', () =>
   assert.equal(doc.title, 'Orvanta Settings');
   page.close();
 });
+
+test('ovInLang turns a text tr made in one language into the current one, and leaves other texts', () => {
+  const page = loadScripts(SCRIPTS);
+  const cases = [
+    // [current language, text shown, want]
+    ['en', 'DeepL API Key 无效', 'Invalid DeepL API key'],
+    ['zh', 'Invalid DeepL API key', 'DeepL API Key 无效'],
+    ['en', 'DeepL 返回错误 503', 'DeepL error 503'],
+    ['zh', 'DeepL error 503', 'DeepL 返回错误 503'],
+    ['en', 'DeepL 出错（DeepL API Key 无效），已改用 Qwen-MT', 'DeepL failed (Invalid DeepL API key), used Qwen-MT instead'],
+    ['en', 'Invalid DeepL API key', 'Invalid DeepL API key'],
+    ['zh', 'DeepL API Key 无效', 'DeepL API Key 无效'],
+    // A service's own words, and texts that only templates of punctuation would match.
+    ['en', 'quota exceeded for project 7', 'quota exceeded for project 7'],
+    ['zh', '11/5', '11/5'],
+    ['en', '（备注）', '（备注）'],
+    ['en', '', ''],
+  ];
+  for (const [lang, text, want] of cases) {
+    page.eval(`ovSetUiLang(${JSON.stringify(lang)})`);
+    page.window.__t = text;
+    assert.equal(page.eval('ovInLang(__t)'), want, `${lang}: ${text}`);
+  }
+  page.close();
+});

@@ -160,6 +160,18 @@ test('dates: month names of the target language, from the locale data', () => {
   p.close();
 });
 
+test('dates: a month name after letters that change length in lower case keeps its place', () => {
+  const p = checker();
+  // "İ" lower-cases to two UTF-16 units; the dates and numbers after it must not shift.
+  for (const greeting of ['İyi günler! İstanbul', 'Iyi günler! Istanbul']) {
+    const r = p.check('11月5日发 30 台', greeting + ' deposundan 5 Kasım 30 adet', 'TR');
+    assert.deepEqual(texts(r.bad), [], greeting);
+    assert.deepEqual(r.ok, ['日期 11月5日', '数字 30'], greeting);
+  }
+  assert.deepEqual(p.check('12月3日', 'İİ 3 DECEMBER 2026', 'EN-GB').ok, ['日期 12月3日']);
+  p.close();
+});
+
 test('month names: long, short and with-day forms, longest first', () => {
   const p = checker();
   const ru = p.json('ovMonthNames("ru")');

@@ -4,14 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage } = require('./support/loader');
-
-async function waitFor(pred, what, ms = 1000) {
-  const end = Date.now() + ms;
-  while (!pred()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 2));
-  }
-}
+const { waitFor } = require('./support/wait');
 
 const PHRASES = '问候 | 您好！\n报价 | 单价 5 美元，{{数量}} 件起订\n交期 | 15 天发货\n付款 | 30% 预付';
 
@@ -72,6 +65,24 @@ test('open: lists the phrases, selects the language and resets search and highli
   assert.equal($(page, 'lang').value, 'EN-US', 'an unknown code selects outgoingTarget');
   assert.equal(activeKey(page), '问候');
   page.close();
+});
+
+test('an unknown language and an unknown outgoingTarget fall back to the default target', async () => {
+  const cases = [
+    { outgoingTarget: 'FR', lang: 'NOPE', selected: 'FR' },
+    { outgoingTarget: 'XX', lang: 'NOPE', selected: 'EN-US' },
+    { outgoingTarget: '', lang: '', selected: 'EN-US' },
+    { outgoingTarget: 'XX', lang: 'JA', selected: 'JA' },
+  ];
+  for (const c of cases) {
+    const page = await openPicker({ store: { outgoingTarget: c.outgoingTarget } });
+    await open(page, { lang: c.lang, app: '' });
+    assert.equal($(page, 'lang').value, c.selected, JSON.stringify(c));
+    await key(page, 'Enter');
+    assert.equal(page.requests[0].target, c.selected, 'translated into the selected language');
+    assert.deepEqual(page.ot.callsOf('phrase_insert'), [{ text: `${c.selected}:您好！` }]);
+    page.close();
+  }
 });
 
 test('search ranks key prefix, key, then text matches; no match and no phrases have their messages', async () => {

@@ -5,14 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage } = require('./support/loader');
-
-async function waitFor(pred, what, ms = 1000) {
-  const end = Date.now() + ms;
-  while (!pred()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 2));
-  }
-}
+const { waitFor } = require('./support/wait');
 
 function deferred() {
   let resolve;
@@ -86,36 +79,66 @@ test('start: settings first, then tray texts and window_ready; the empty card sh
   page.close();
 });
 
-test('a second popup:run during a translation shows only the second result', async () => {
-  const pending = [];
-  const page = await openPopup({ engine: () => { const d = deferred(); pending.push(d); return d.promise; } });
-  await run(page, { act: 'translate', text: 'first message' });
-  await run(page, { act: 'translate', text: 'second message' });
-  assert.equal(pending.length, 2);
-  pending[0].resolve(result('FIRST', 'deepl'));
-  await page.settle(10);
-  assert.equal(outText(page), null, 'the first result never lands');
-  assert.ok(q(page, '.ov-busy'));
-  pending[1].resolve(result('SECOND', 'deepl'));
-  await page.settle(10);
-  assert.equal(outText(page), 'SECOND');
-  page.close();
-});
-
-test('a close during a translation drops the late result', async () => {
-  const pending = [];
-  const page = await openPopup({ engine: () => { const d = deferred(); pending.push(d); return d.promise; } });
-  await run(page, { act: 'translate', text: 'hello' });
-  await click(page, act(page, 'close'));
-  assert.equal(page.ot.callsOf('popup_close').length, 1);
-  pending[0].resolve(result('LATE', 'deepl'));
-  await page.settle(10);
-  assert.equal(outText(page), null);
-  await run(page, { act: 'translate', text: 'next' });
-  pending[1].resolve(result('NEXT', 'deepl'));
-  await page.settle(10);
-  assert.equal(outText(page), 'NEXT');
-  page.close();
+test('a result that arrives after the job moved on is dropped', async () => {
+  const cases = [
+    {
+      name: 'a second popup:run',
+      start: (page) => run(page, { act: 'translate', text: 'first message' }),
+      moveOn: (page) => run(page, { act: 'translate', text: 'second message' }),
+      dropped: (page) => { assert.equal(outText(page), null); assert.ok(q(page, '.ov-busy'), 'the second job still loads'); },
+      next: null,
+      shown: 'SECOND',
+    },
+    {
+      name: 'a close',
+      start: (page) => run(page, { act: 'translate', text: 'hello' }),
+      moveOn: async (page) => {
+        await click(page, act(page, 'close'));
+        assert.equal(page.ot.callsOf('popup_close').length, 1);
+      },
+      dropped: (page) => assert.equal(outText(page), null),
+      next: (page) => run(page, { act: 'translate', text: 'next' }),
+      shown: 'NEXT',
+    },
+    {
+      name: 'going back to the reply draft',
+      store: { backTranslate: false, deepseekKey: 'k', companyInfo: 'ACME' },
+      start: async (page) => {
+        page.window.ovReplyAsk = async () => replyResult();
+        page.window.ovReplyTools = () => page.document.createElement('div');
+        await run(page, { act: 'reply', text: 'Price?' });
+        await click(page, q(page, 'button[data-act="replygo"]'));
+        assert.ok(q(page, '.ov-busy'));
+      },
+      moveOn: async (page) => {
+        await click(page, q(page, '.ov-back'));
+        q(page, '.ov-ta').value = '改过的草稿';
+      },
+      dropped: (page) => {
+        assert.equal(q(page, '.ov-ta').value, '改过的草稿', 'still on the draft');
+        assert.deepEqual(page.ot.callsOf('copy_text'), [], 'nothing copied');
+      },
+      next: null,
+      shown: null,
+    },
+  ];
+  for (const c of cases) {
+    const pending = [];
+    const page = await openPopup({ store: c.store, engine: () => { const d = deferred(); pending.push(d); return d.promise; } });
+    await c.start(page);
+    await c.moveOn(page);
+    pending[0].resolve(result('LATE', 'deepl'));
+    await page.settle(10);
+    c.dropped(page);
+    if (c.next) await c.next(page);
+    if (c.shown) {
+      assert.equal(pending.length, 2, c.name);
+      pending[1].resolve(result(c.shown, 'deepl'));
+      await page.settle(10);
+      assert.equal(outText(page), c.shown, `${c.name}: the current job shows its own result`);
+    }
+    page.close();
+  }
 });
 
 test('precondition texts are shown as the card error without any request', async () => {
@@ -516,6 +539,12 @@ test('term: suggestion, save appends one line, sources that would read back wron
     { text: 'MCCB', source: '型号：MCCB', rendering: 'model', status: '原文里不能有 =、→、->、：或制表符，请改一下再保存' },
     { text: 'MCCB', source: 'a=b', rendering: 'x', status: '原文里不能有 =、→、->、：或制表符，请改一下再保存' },
     { text: 'MCCB', source: 'MCCB', rendering: 'a | b', status: '译法里不能有 |，请改一下再保存' },
+    // A rendering that begins like a language tag would read back for that "language" only.
+    { text: '离岸价', source: '离岸价', rendering: 'FOB: Free On Board',
+      status: '译法开头的“FOB:”会被当成语言代码（像 en: 那样），翻译时用不上。请改一下写法再保存，比如去掉冒号' },
+    { text: '离岸价', source: '离岸价', rendering: 'en-GB：free on board',
+      status: '译法开头的“en-GB：”会被当成语言代码（像 en: 那样），翻译时用不上。请改一下写法再保存，比如去掉冒号' },
+    { text: '离岸价', source: '离岸价', rendering: 'Free On Board: FOB', saved: 'old = 旧\n离岸价 = Free On Board: FOB' },
     { text: 'MCCB', source: 'MCCB', rendering: '  ', status: '原文和译法都要填写' },
   ];
   for (const c of cases) {
@@ -541,6 +570,39 @@ test('term: suggestion, save appends one line, sources that would read back wron
     }
     page.close();
   }
+});
+
+test('term: a refusal reads in English; a save the store rejects keeps the form and claims nothing', async () => {
+  let storeDown = true;
+  const page = await openPopup({ store: { uiLang: 'en', glossary: 'old = 旧' }, engine: () => result('FOB: Free On Board', 'deepl') });
+  page.ot.answer('store_set', (args) => {
+    if (storeDown) throw 'settings.json: No space left on device';
+    page.store.glossary = args.patch.glossary;
+    return null;
+  });
+  await run(page, { act: 'term', text: '离岸价' });
+  await click(page, footButton(page, 'Save to glossary'));
+  assert.equal(statusText(page),
+    'A translation that starts with “FOB:” reads as a language code (like en:), so no engine would use it. Change it, for example drop the colon, then save');
+  assert.deepEqual(page.ot.callsOf('store_set'), [], 'nothing written');
+
+  const inputs = card(page).querySelectorAll('.ov-field input');
+  inputs[1].value = 'FOB (Free On Board)';
+  await click(page, footButton(page, 'Save to glossary'));
+  assert.equal(page.ot.callsOf('store_set').length, 1);
+  assert.equal(page.store.glossary, 'old = 旧');
+  assert.equal(q(page, '.ov-err').textContent, 'settings.json: No space left on device');
+  assert.equal(q(page, '.ov-note.ok'), null, 'no "added" note');
+  assert.ok(q(page, '.ov-field input'), 'the form stays for another try');
+  assert.deepEqual(page.ot.callsOf('popup_interactive'), [{ on: true }], 'still interactive');
+
+  storeDown = false;
+  await click(page, footButton(page, 'Save to glossary'));
+  assert.equal(page.store.glossary, 'old = 旧\n离岸价 = FOB (Free On Board)');
+  assert.equal(q(page, '.ov-err'), null, 'the earlier error is gone');
+  assert.equal(outText(page), '离岸价 = FOB (Free On Board)');
+  assert.equal(q(page, '.ov-note.ok').textContent, 'Added to the glossary. Qwen-MT and DeepSeek will use this translation');
+  page.close();
 });
 
 test('a term whose suggestion fails still opens the form with an empty rendering', async () => {
@@ -650,22 +712,87 @@ test('tray texts follow the update record and the interface language; the open c
   page.close();
 });
 
-test('reply: going back to the draft drops the running translation', async () => {
-  const pending = [];
-  const page = await openPopup({ store: { backTranslate: false, deepseekKey: 'k', companyInfo: 'ACME' },
-    engine: () => { const d = deferred(); pending.push(d); return d.promise; } });
-  page.window.ovReplyAsk = async () => replyResult();
-  page.window.ovReplyTools = () => page.document.createElement('div');
-  await run(page, { act: 'reply', text: 'Price?' });
-  await click(page, q(page, 'button[data-act="replygo"]'));
-  assert.ok(q(page, '.ov-busy'));
-  await click(page, q(page, '.ov-back'));
-  q(page, '.ov-ta').value = '改过的草稿';
-  pending[0].resolve(result('LATE', 'deepseek'));
-  await page.settle(10);
-  assert.equal(q(page, '.ov-ta').value, '改过的草稿', 'still on the draft');
-  assert.deepEqual(page.ot.callsOf('copy_text'), []);
-  page.close();
+test('an open card follows a language switch at once, texts made at display time included', async () => {
+  const noteText = (page) => { const n = q(page, '.ov-body > .ov-note:not(.ok)'); return n && n.textContent; };
+  const failing = (message) => () => Promise.reject(new Error(message));
+  const cases = [
+    {
+      name: 'write error',
+      invoke: { replace_selection: () => { throw 'window'; } },
+      start: (page) => run(page, { act: 'replace', text: '您好' }),
+      read: statusText,
+      zh: '翻译期间你切换了窗口，译文没有写入。请点“复制”后自己粘贴。',
+      en: 'You switched windows during the translation, so it was not written. Click “Copy” and paste it yourself.',
+    },
+    {
+      name: 'failed language switch',
+      start: async (page) => {
+        await run(page, { act: 'check', text: '您好' });
+        page.window.translate = failing('DeepL API Key 无效');
+        await chooseLanguage(page, 'DE');
+      },
+      read: noteText,
+      zh: '未能译成德语。DeepL API Key 无效',
+      en: "Couldn't translate into German. Invalid DeepL API key",
+    },
+    {
+      name: 'fallback note with an engine error inside',
+      engine: () => result('Hello', 'qwen', '', 'DeepL 出错（DeepL API Key 无效），已改用 Qwen-MT'),
+      start: (page) => run(page, { act: 'check', text: '您好' }),
+      read: noteText,
+      zh: 'DeepL 出错（DeepL API Key 无效），已改用 Qwen-MT',
+      en: 'DeepL failed (Invalid DeepL API key), used Qwen-MT instead',
+    },
+    {
+      name: 'engine error',
+      engine: failing('DeepL 返回错误 503'),
+      start: (page) => run(page, { act: 'translate', text: 'Hello' }),
+      read: (page) => q(page, '.ov-err').textContent,
+      zh: 'DeepL 返回错误 503',
+      en: 'DeepL error 503',
+    },
+    {
+      name: 'precondition error',
+      start: (page) => run(page, { act: 'input_none', text: '' }),
+      read: (page) => q(page, '.ov-err').textContent,
+      zh: '请先点一下要翻译的输入框，再按 Ctrl+Alt+T',
+      en: 'Click the input box you want to translate first, then press Ctrl+Alt+T',
+    },
+    {
+      name: 'term form',
+      start: (page) => run(page, { act: 'term', text: 'MCCB' }),
+      read: (page) => Array.from(card(page).querySelectorAll('.ov-field label')).map((l) => l.textContent)
+        .concat(card(page).querySelectorAll('.ov-field input')[1].placeholder).join('|'),
+      zh: '原文|译法|译法',
+      en: 'Source|Translation|Translation',
+    },
+    {
+      name: 'reply draft with its coach',
+      store: { deepseekKey: 'k', companyInfo: 'ACME' },
+      start: async (page) => {
+        page.window.ovReplyAsk = async () => replyResult();
+        await run(page, { act: 'reply', text: 'Precio?' });
+        q(page, '.ov-ta').value = '改过的草稿';
+      },
+      read: (page) => [q(page, '.ov-field > label').textContent, q(page, 'button[data-act="replygo"]').textContent,
+        q(page, '.ov-coach-update').textContent, q(page, '.ov-ta').value].join('|'),
+      zh: '中文草稿（可以直接修改）|译成德语并复制|更新草稿|改过的草稿',
+      en: 'Draft (you can edit it)|Translate into German and copy|Update draft|改过的草稿',
+    },
+  ];
+  for (const c of cases) {
+    const page = await openPopup({ store: Object.assign({ backTranslate: false }, c.store), invoke: c.invoke, engine: c.engine });
+    await c.start(page);
+    assert.equal(c.read(page), c.zh, c.name);
+    for (const [lang, want] of [['en', c.en], ['zh', c.zh]]) {
+      await page.eval(`OV_STORE.set({ uiLang: ${JSON.stringify(lang)} })`);
+      await waitFor(() => page.json('OV_LANG') === lang && page.ot.callsOf('set_tray_labels').length >= (lang === 'en' ? 2 : 3),
+        `the card re-rendered in ${lang}`);
+      await page.settle(10);
+      assert.equal(c.read(page), want, `${c.name} in ${lang}`);
+    }
+    page.close();
+  }
 });
 
 test('a clipboard that cannot be written keeps the result and says so', async () => {

@@ -4,14 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { loadPage } = require('./support/loader');
-
-async function waitFor(pred, what, ms = 1000) {
-  const end = Date.now() + ms;
-  while (!pred()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 5));
-  }
-}
+const { waitFor } = require('./support/wait');
 
 async function openToolbar(store = { uiLang: 'zh' }) {
   const page = loadPage('toolbar', {

@@ -147,3 +147,95 @@ function ovApplyI18n(root) {
 
   if (doc && ovOwn(OV_EN, doc.title)) doc.title = OV_EN[doc.title];
 }
+
+// ---- Texts that follow a change of the interface language ----------------------------------
+// A page that keeps markup across renders (a form, a pushed page) builds its texts as live
+// texts and calls ovRelabel on that markup when it renders again.
+
+// A text node whose text `fn` composes, now and at every ovRelabel.
+function ovLiveText(fn) {
+  var node = document.createTextNode(String(fn()));
+  node.ovText = fn;
+  return node;
+}
+
+// An attribute (title, placeholder, aria-label) that `fn` composes, now and at every ovRelabel.
+function ovLiveAttr(el, name, fn) {
+  el.setAttribute(name, String(fn()));
+  if (!el.ovAttrs) el.ovAttrs = {};
+  el.ovAttrs[name] = fn;
+  return el;
+}
+
+function ovRelabel(root) {
+  if (!root) return;
+  var walker = (root.ownerDocument || document).createTreeWalker(root, 1 | 4 /* elements and texts */);
+  for (var n = root; n; n = walker.nextNode()) {
+    if (typeof n.ovText === "function") n.nodeValue = String(n.ovText());
+    if (n.ovAttrs) {
+      for (var name in n.ovAttrs) {
+        if (ovOwn(n.ovAttrs, name)) n.setAttribute(name, String(n.ovAttrs[name]()));
+      }
+    }
+  }
+}
+
+// A text that `tr` composed in the language of that moment (an engine's error or note, a
+// number-check finding), in the current language. A dictionary text, or a text made from a
+// dictionary text with placeholders, is recognised in either language; any other text (a
+// service's own words) stays as it is.
+var ovInLangTables = null;
+
+function ovInLangTemplate(text) {
+  var names = [];
+  var literal = "";
+  var source = text.split(/\{(\w+)\}/).map(function (part, i) {
+    if (i % 2) {
+      names.push(part);
+      return "([\\s\\S]+?)";
+    }
+    literal += part;
+    return part.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  }).join("");
+  // A template of placeholders and punctuation alone ("{m}/{d}") would match almost anything.
+  if (!names.length || !/\p{L}/u.test(literal)) return null;
+  return { re: new RegExp("^" + source + "$"), names: names };
+}
+
+function ovInLangBuild() {
+  var keys = Object.keys(OV_EN);
+  if (ovInLangTables && ovInLangTables.size === keys.length) return ovInLangTables;
+  var zhOf = {};
+  var templates = [];
+  keys.forEach(function (zh) {
+    var en = String(OV_EN[zh]);
+    if (!ovOwn(zhOf, en)) zhOf[en] = zh;
+    var zt = ovInLangTemplate(zh);
+    var et = ovInLangTemplate(en);
+    if (zt && et) templates.push({ zh: zt, en: et, text: { zh: zh, en: en } });
+  });
+  ovInLangTables = { size: keys.length, zhOf: zhOf, templates: templates };
+  return ovInLangTables;
+}
+
+function ovInLang(text) {
+  var t = text == null ? "" : String(text);
+  if (!t) return t;
+  var tables = ovInLangBuild();
+  var from = OV_LANG === "en" ? "zh" : "en";
+  var to = OV_LANG === "en" ? "en" : "zh";
+  if (from === "zh" && ovOwn(OV_EN, t)) return String(OV_EN[t]);
+  if (from === "en" && ovOwn(tables.zhOf, t)) return tables.zhOf[t];
+  for (var i = 0; i < tables.templates.length; i++) {
+    var tpl = tables.templates[i];
+    var m = tpl[from].re.exec(t);
+    if (!m) continue;
+    var vars = {};
+    // A filled-in value can itself be such a text (an engine's error inside a fallback note).
+    tpl[from].names.forEach(function (name, k) { vars[name] = ovInLang(m[k + 1]); });
+    return tpl.text[to].replace(/\{(\w+)\}/g, function (whole, name) {
+      return ovOwn(vars, name) ? vars[name] : whole;
+    });
+  }
+  return t;
+}

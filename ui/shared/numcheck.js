@@ -234,16 +234,18 @@ function ovShortDate(m, a, b, order, year) {
   return d;
 }
 
+/* Month names are searched in the text itself, case-insensitively: a lower-cased copy can be
+ * longer than the text ("İ" becomes two units), which would move every position after it. */
 function ovNameDates(text, locale, list) {
-  const lower = text.toLowerCase();
   for (const { name, month } of ovMonthNames(locale)) {
-    let from = 0;
-    for (let at = lower.indexOf(name, from); at >= 0; at = lower.indexOf(name, from)) {
-      from = at + 1;
-      const end = at + name.length;
-      if (OV_ANY_LETTER.test(lower.slice(at - 1, at)) || OV_ANY_LETTER.test(lower.slice(end, end + 1))) continue;
+    const re = new RegExp(name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'), 'giu');
+    for (let m = re.exec(text); m; m = re.exec(text)) {
+      const at = m.index;
+      const end = at + m[0].length;
+      re.lastIndex = at + 1;
+      if (OV_ANY_LETTER.test(text.slice(at - 1, at)) || OV_ANY_LETTER.test(text.slice(end, end + 1))) continue;
       if (ovOverlaps(list, at, end)) continue;
-      const d = ovNameDate(lower, at, end, month);
+      const d = ovNameDate(text, at, end, month);
       if (d && !ovOverlaps(list, d.start, d.end)) list.push(Object.assign(d, { text: text.slice(d.start, d.end) }));
     }
   }
@@ -251,26 +253,26 @@ function ovNameDates(text, locale, list) {
 
 // The day around a month name (before it within 12 characters, else after it within 8)
 // and an optional year after that.
-function ovNameDate(lower, at, end, month) {
+function ovNameDate(text, at, end, month) {
   const beforeStart = Math.max(0, at - 12);
-  const before = lower.slice(beforeStart, at);
-  const pre = /(?:^|\D)(\d{1,2})(?:st|nd|rd|th|er|º|°|\.)?\s*(?:(?:de|of|du)\s+)?$/.exec(before);
+  const before = text.slice(beforeStart, at);
+  const pre = /(?:^|\D)(\d{1,2})(?:st|nd|rd|th|er|º|°|\.)?\s*(?:(?:de|of|du)\s+)?$/iu.exec(before);
   let start = at;
   let stop = end;
   let day = 0;
   const dayAt = pre ? beforeStart + pre.index + pre[0].indexOf(pre[1]) : -1;
-  if (pre && !/\d/.test(lower.charAt(dayAt - 1))) {
+  if (pre && !/\d/.test(text.charAt(dayAt - 1))) {
     day = +pre[1];
     start = dayAt;
   } else {
-    const post = /^\.?\s*(\d{1,2})(?!\d)(?:st|nd|rd|th)?/.exec(lower.slice(end, end + 8));
+    const post = /^\.?\s*(\d{1,2})(?!\d)(?:st|nd|rd|th)?/iu.exec(text.slice(end, end + 8));
     if (post) {
       day = +post[1];
       stop = end + post[0].length;
     }
   }
   if (!ovValidMd(month, day)) return null;
-  const yr = /^,?\s*(?:(?:de|del|год|года)\s+|г\.\s*)?(\d{4})(?!\d)/.exec(lower.slice(stop, stop + 12));
+  const yr = /^,?\s*(?:(?:de|del|год|года)\s+|г\.\s*)?(\d{4})(?!\d)/iu.exec(text.slice(stop, stop + 12));
   const year = yr ? +yr[1] : 0;
   if (yr) stop += yr[0].length;
   return { start, end: stop, month, day, year, kind: 'name' };

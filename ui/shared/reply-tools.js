@@ -13,21 +13,25 @@ var OV_COACH_STRATEGIES = [
 
 var OV_COACH_MAX_DRAFT = 3000;
 
+// The coach lives in the popup's draft form across renders, so its own texts are live texts
+// (ovLiveText, composed again when the popup renders in another interface language); `text`
+// is either a function composing the text or a text of someone else's (the model's).
 function ovCoachEl(tag, cls, text) {
   var n = document.createElement(tag);
   if (cls) n.className = cls;
-  if (text) n.textContent = text;
+  if (typeof text === "function") n.appendChild(ovLiveText(text));
+  else if (text) n.textContent = text;
   return n;
 }
 
 function ovCoachSelect(label, options) {
   var sel = document.createElement("select");
-  sel.setAttribute("aria-label", label);
-  sel.title = label;
+  ovLiveAttr(sel, "aria-label", label);
+  ovLiveAttr(sel, "title", label);
   options.forEach(function (o) {
     var opt = document.createElement("option");
     opt.value = o[0];
-    opt.textContent = o[1];
+    opt.appendChild(ovLiveText(o[1]));
     sel.appendChild(opt);
   });
   return sel;
@@ -54,7 +58,7 @@ function ovReplyTools(ta, first, ask, onVersion) {
   var qBox = ovCoachEl("details", "ov-coach-questions");
   var qSummary = ovCoachEl("summary");
   var qList = ovCoachEl("div", "ov-coach-list");
-  var coverBtn = ovCoachEl("button", "ov-coach-cover", tr("补充漏答"));
+  var coverBtn = ovCoachEl("button", "ov-coach-cover", function () { return tr("补充漏答"); });
   coverBtn.type = "button";
   qBox.appendChild(qSummary);
   qBox.appendChild(qList);
@@ -62,20 +66,20 @@ function ovReplyTools(ta, first, ask, onVersion) {
 
   // Strategy section.
   var sBox = ovCoachEl("details", "ov-coach-strategy");
-  sBox.appendChild(ovCoachEl("summary", "", tr("回复策略")));
+  sBox.appendChild(ovCoachEl("summary", "", function () { return tr("回复策略"); }));
   var line = ovCoachEl("div", "ov-coach-line");
-  var strategy = ovCoachSelect(tr("回复策略"), OV_COACH_STRATEGIES.map(function (o) { return [o[0], tr(o[1])]; }));
+  var strategy = ovCoachSelect(function () { return tr("回复策略"); }, OV_COACH_STRATEGIES.map(function (o) { return [o[0], function () { return tr(o[1]); }]; }));
   strategy.className = "ov-coach-pick";
-  var update = ovCoachEl("button", "ov-coach-update", tr("更新草稿"));
+  var update = ovCoachEl("button", "ov-coach-update", function () { return tr("更新草稿"); });
   update.type = "button";
-  var versionPick = ovCoachSelect(tr("草稿版本"), []);
+  var versionPick = ovCoachSelect(function () { return tr("草稿版本"); }, []);
   versionPick.className = "ov-coach-versions";
   versionPick.hidden = true;
   line.appendChild(strategy);
   line.appendChild(update);
   line.appendChild(versionPick);
   sBox.appendChild(line);
-  sBox.appendChild(ovCoachEl("div", "ov-coach-tip", tr("更新时会将当前草稿和选中的消息发给 DeepSeek。")));
+  sBox.appendChild(ovCoachEl("div", "ov-coach-tip", function () { return tr("更新时会将当前草稿和选中的消息发给 DeepSeek。"); }));
   var notice = ovCoachEl("div", "ov-coach-notice");
   notice.setAttribute("role", "status");
   sBox.appendChild(notice);
@@ -83,8 +87,10 @@ function ovReplyTools(ta, first, ask, onVersion) {
   root.appendChild(qBox);
   root.appendChild(sBox);
 
+  // Notices are the program's texts or an engine's error, shown in the language of each render.
   function say(text) {
-    notice.textContent = text || "";
+    notice.textContent = "";
+    if (text) notice.appendChild(ovLiveText(function () { return ovInLang(text); }));
   }
 
   function paintQuestions() {
@@ -99,7 +105,8 @@ function ovReplyTools(ta, first, ask, onVersion) {
       qList.appendChild(ovCoachEl("div", answered ? "ov-coach-q" : "ov-coach-q ov-pending",
         answered ? "✓ " + q.question + " · " + q.evidence : "○ " + q.question));
     });
-    qSummary.textContent = tr("客户问题 {n} 项，待核对 {m} 项", { n: qs.length, m: pending });
+    qSummary.textContent = "";
+    qSummary.appendChild(ovLiveText(function () { return tr("客户问题 {n} 项，待核对 {m} 项", { n: qs.length, m: pending }); }));
     coverBtn.hidden = pending === 0;
   }
 
@@ -108,7 +115,7 @@ function ovReplyTools(ta, first, ask, onVersion) {
     versions.forEach(function (v, i) {
       var opt = document.createElement("option");
       opt.value = String(i);
-      opt.textContent = tr("第 {n} 版", { n: i + 1 });
+      opt.appendChild(ovLiveText(function () { return tr("第 {n} 版", { n: i + 1 }); }));
       versionPick.appendChild(opt);
     });
     versionPick.value = String(current);

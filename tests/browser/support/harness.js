@@ -15,15 +15,21 @@ const FIXTURES_DIR = path.join(ROOT, 'tests', 'browser', 'fixtures');
 const SUPPORT_DIR = __dirname;
 const OUTPUT_DIR = path.join(ROOT, 'test-output', 'browser');
 
-// The policy every page of the program runs under; the last directive names the shell's IPC
-// endpoint (a local pseudo-host).
-const SECURITY_POLICY = [
-  "default-src 'self'",
-  "script-src 'self'",
-  "style-src 'self' 'unsafe-inline'",
-  "img-src 'self' data:",
-  'connect-src ipc: http://ipc.localhost',
-].join('; ');
+// The policy every page of the program runs under, as the program itself makes it: the testing
+// build's tool orvanta_page_policy prints it (OV_PAGE_POLICY_TOOL names another build's tool).
+const POLICY_TOOL = process.env.OV_PAGE_POLICY_TOOL || path.join(ROOT, 'build', 'testing', 'orvanta_page_policy');
+let securityPolicy = null;
+
+function programSecurityPolicy() {
+  if (securityPolicy) return securityPolicy;
+  if (!fs.existsSync(POLICY_TOOL)) {
+    throw new Error(`${POLICY_TOOL} is missing: build the testing tree first (./scripts/build.sh testing)`);
+  }
+  const policy = execFileSync(POLICY_TOOL, { encoding: 'utf8' }).trim();
+  if (!/^default-src /.test(policy)) throw new Error(`${POLICY_TOOL} printed no policy: ${policy}`);
+  securityPolicy = policy;
+  return policy;
+}
 
 const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -53,8 +59,16 @@ let serverPromise = null;
 // The page server, started once per process on a free loopback port.
 function startServer() {
   if (serverPromise) return serverPromise;
+  const policy = programSecurityPolicy();
   serverPromise = new Promise((resolve, reject) => {
     const server = http.createServer((req, res) => {
+      // The browser may ask for a site icon at any moment, which no window of the program has;
+      // a 404 would show up as a console error in whichever test is looking.
+      if (req.url.split('?')[0] === '/favicon.ico') {
+        res.writeHead(204);
+        res.end();
+        return;
+      }
       const file = fileFor(req.url);
       if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
         res.writeHead(404, { 'Content-Type': 'text/plain' });
@@ -63,7 +77,7 @@ function startServer() {
       }
       const type = CONTENT_TYPES[path.extname(file)] || 'application/octet-stream';
       const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
-      if (type.startsWith('text/html')) headers['Content-Security-Policy'] = SECURITY_POLICY;
+      if (type.startsWith('text/html')) headers['Content-Security-Policy'] = policy;
       res.writeHead(200, headers);
       res.end(fs.readFileSync(file));
     });
@@ -140,4 +154,4 @@ async function shot(page, name) {
   return file;
 }
 
-module.exports = { launch, openPage, shot, startServer, SECURITY_POLICY, LAUNCH_ARGS, OUTPUT_DIR };
+module.exports = { launch, openPage, shot, startServer, programSecurityPolicy, LAUNCH_ARGS, OUTPUT_DIR };
