@@ -13,7 +13,7 @@ add_library(orvanta_windows STATIC ${windows_sources})
 target_compile_definitions(orvanta_windows PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
   _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 target_link_libraries(orvanta_windows PUBLIC orvanta_main
-  user32 gdi32 shell32 ole32 oleaut32 uuid crypt32 advapi32 winhttp shcore dwmapi comctl32 shlwapi)
+  user32 gdi32 shell32 ole32 oleaut32 uuid crypt32 advapi32 winhttp shcore dwmapi comctl32 shlwapi ws2_32)
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/src/platform/windows/main.cpp")
   add_executable(orvanta WIN32 "${PROJECT_SOURCE_DIR}/src/platform/windows/main.cpp"
