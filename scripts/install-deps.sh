@@ -12,6 +12,8 @@ DEB_PACKAGES=(
   libatspi2.0-dev at-spi2-core dbus
   libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libsecret-1-dev libssl-dev libnotify-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz targets (libFuzzer is in clang's runtime package)
+  clang libclang-rt-14-dev
   # running and the desktop tests
   xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick
   dunst gnome-keyring libsecret-tools mousepad xclip

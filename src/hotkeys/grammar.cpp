@@ -87,9 +87,11 @@ std::array<ActionText, 3> hotkey_bindings(const settings::Store& store) {
             auto it = stored.find(action.name);
             if (it != stored.end() && it->is_string()) text = it->get<std::string>();
         }
+        // Texts are compared by the combination they stand for: " Win+F11" is "Win+F11".
+        const auto hotkey = parse(text);
         bool taken = false;
-        for (std::size_t j = 0; j < i; ++j) taken = taken || equals_ignoring_ascii_case(out[j].text, text);
-        if (taken || !parse(text)) text = std::string(action.default_text);
+        for (std::size_t j = 0; j < i && hotkey; ++j) taken = taken || parse(out[j].text) == hotkey;
+        if (taken || !hotkey) text = std::string(action.default_text);
         out[i] = ActionText{action.name, std::move(text)};
     }
     return out;

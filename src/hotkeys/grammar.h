@@ -34,7 +34,7 @@ struct ActionText {
 };
 
 // The texts in force for the three actions: the stored member when it is a valid string
-// that no earlier action already uses (ASCII case ignored), else the default.
+// whose combination no earlier action already uses, else the default.
 std::array<ActionText, 3> hotkey_bindings(const settings::Store& store);
 
 }  // namespace orvanta::hotkeys

@@ -29,18 +29,26 @@ void Hotkeys::register_hotkeys() {
     if (suspended()) return;
 
     std::vector<Binding> bindings;
-    std::vector<std::string> failed;
+    std::vector<Failure> failed;
     for (auto& [action, text] : hotkey_bindings(*env_.store)) {
         auto hotkey = parse(text);
         if (!hotkey) continue;
-        if (!env_.registrar->register_hotkey(*hotkey)) failed.push_back(text);
+        // Only a default can repeat an earlier action's combination (hotkey_bindings); the
+        // registrar would refuse it as ours, and no retry can change that.
+        const bool ours =
+            std::any_of(bindings.begin(), bindings.end(), [&](const Binding& b) { return b.hotkey == *hotkey; });
+        if (ours) {
+            failed.push_back(Failure{text, false});
+        } else if (!env_.registrar->register_hotkey(*hotkey)) {
+            failed.push_back(Failure{text, true});
+        }
         bindings.push_back(Binding{std::string(action), text, *hotkey});
     }
     {
         std::lock_guard lock(bindings_mutex_);
         bindings_ = std::move(bindings);
     }
-    const bool retry = !failed.empty();
+    const bool retry = std::any_of(failed.begin(), failed.end(), [](const Failure& f) { return f.retry; });
     {
         std::lock_guard lock(failed_mutex_);
         failed_ = std::move(failed);
@@ -58,12 +66,13 @@ void Hotkeys::retry_pending_hotkeys(std::uint64_t generation) {
         {
             std::lock_guard failed_lock(failed_mutex_);
             std::lock_guard bindings_lock(bindings_mutex_);
-            std::erase_if(failed_, [this](const std::string& text) {
+            std::erase_if(failed_, [this](const Failure& f) {
                 auto b = std::find_if(bindings_.begin(), bindings_.end(),
-                                      [&](const Binding& binding) { return binding.text == text; });
-                return b == bindings_.end() || env_.registrar->register_hotkey(b->hotkey);
+                                      [&](const Binding& binding) { return binding.text == f.text; });
+                if (b == bindings_.end()) return true;
+                return f.retry && env_.registrar->register_hotkey(b->hotkey);
             });
-            done = failed_.empty();
+            done = std::none_of(failed_.begin(), failed_.end(), [](const Failure& f) { return f.retry; });
         }
         if (env_.emit_changed) env_.emit_changed();
         if (done) return;
@@ -125,7 +134,7 @@ void Hotkeys::watch_suspension(std::uint64_t epoch) {
             if (!suspended_ || suspend_epoch_ != epoch) return;
         }
         if (!env_.settings_window_open()) {
-            settings_window_closed();
+            end_suspension_on_main();
             return;
         }
     }
@@ -135,6 +144,16 @@ void Hotkeys::settings_window_closed() {
     if (suspended()) hotkeys_suspend(false);
 }
 
+void Hotkeys::end_suspension_on_main() {
+    // The watch runs on its own thread; a pass there could overlap one of the main thread's
+    // and take our own combinations for another program's.
+    if (env_.post_to_main) {
+        env_.post_to_main([this] { settings_window_closed(); });
+    } else {
+        settings_window_closed();
+    }
+}
+
 std::vector<Binding> Hotkeys::bindings() const {
     std::lock_guard lock(bindings_mutex_);
     return bindings_;
@@ -142,7 +161,9 @@ std::vector<Binding> Hotkeys::bindings() const {
 
 std::vector<std::string> Hotkeys::failed() const {
     std::lock_guard lock(failed_mutex_);
-    return failed_;
+    std::vector<std::string> texts;
+    for (const auto& f : failed_) texts.push_back(f.text);
+    return texts;
 }
 
 bool Hotkeys::suspended() const {

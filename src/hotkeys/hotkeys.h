@@ -55,6 +55,8 @@ struct HotkeysEnv {
     // The settings window, which suspends the hotkeys while it records one, is open. Empty:
     // a suspension lasts until it is ended.
     std::function<bool()> settings_window_open;
+    // Runs a task on the main thread, where every registration pass must run. Empty: at once.
+    std::function<void(std::function<void()>)> post_to_main;
 };
 
 class Hotkeys {
@@ -87,6 +89,8 @@ public:
     void settings_window_closed();
     // The watch thread's body for the suspension numbered `epoch`.
     void watch_suspension(std::uint64_t epoch);
+    // Posts settings_window_closed to the main thread.
+    void end_suspension_on_main();
 
     std::vector<Binding> bindings() const;
     std::vector<std::string> failed() const;
@@ -98,8 +102,14 @@ private:
 
     mutable std::mutex bindings_mutex_;
     std::vector<Binding> bindings_;
+    // A refused text, and whether another program holds it (worth retrying) or an earlier
+    // action of ours has the same combination (it never will be free while that lasts).
+    struct Failure {
+        std::string text;
+        bool retry = true;
+    };
     mutable std::mutex failed_mutex_;
-    std::vector<std::string> failed_;
+    std::vector<Failure> failed_;
     std::atomic<std::uint64_t> generation_{0};
     mutable std::mutex suspended_mutex_;
     bool suspended_ = false;

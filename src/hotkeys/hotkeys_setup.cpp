@@ -15,6 +15,7 @@ std::shared_ptr<Hotkeys> make_hotkeys(platform::HotkeyRegistrar& registrar, std:
     env.emit_changed = [&shell] { shell.emit_all(std::string(HOTKEYS_CHANGED_EVENT), nullptr); };
     env.spawn = spawn_detached;
     env.settings_window_open = [&shell] { return shell.has_window("settings"); };
+    env.post_to_main = [&shell](std::function<void()> task) { shell.post(std::move(task)); };
     return std::make_shared<Hotkeys>(std::move(env));
 }
 

@@ -101,8 +101,8 @@ AllowList allow_list(const EndpointTable& endpoints) {
     AllowList rules;
     for (Service service : all_services) {
         const ServiceBase& base = endpoints.base(service);
-        std::string prefix = service == Service::site ? "/update-desktop.json" : "/";
-        rules.push_back(AllowRule{base.host, base.port, std::move(prefix)});
+        const bool site = service == Service::site;
+        rules.push_back(AllowRule{base.host, base.port, site ? "/update-desktop.json" : "/", site});
     }
     return rules;
 }
@@ -110,9 +110,12 @@ AllowList allow_list(const EndpointTable& endpoints) {
 bool url_allowed(const AllowList& rules, std::string_view url) {
     auto parsed = parse_https_url(url);
     if (!parsed) return false;
+    const std::string_view path_and_query = parsed->path_and_query;
+    const std::string_view path = path_and_query.substr(0, path_and_query.find('?'));
     return std::any_of(rules.begin(), rules.end(), [&](const AllowRule& rule) {
-        return rule.host == parsed->host && rule.port == parsed->port &&
-               parsed->path_and_query.compare(0, rule.path_prefix.size(), rule.path_prefix) == 0;
+        if (rule.host != parsed->host || rule.port != parsed->port) return false;
+        if (rule.file_only) return path == rule.path_prefix;
+        return path_and_query.compare(0, rule.path_prefix.size(), rule.path_prefix) == 0;
     });
 }
 

@@ -31,6 +31,9 @@ struct AllowRule {
     std::string host;
     std::uint16_t port = 443;
     std::string path_prefix;  // the path pattern without its trailing "*"
+    // The rule names one file: the path must be path_prefix itself, and the "*" stands for
+    // an optional query only ("/update-desktop.json.bak" is another file).
+    bool file_only = false;
 
     // The pattern as text, e.g. "https://api.deepl.com/*".
     std::string pattern() const;

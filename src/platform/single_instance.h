@@ -18,6 +18,7 @@ enum class InstanceRole {
     First,      // the guard is ours; later starts are announced to the callback
     HandedOver, // a running instance got our message: exit with code 0
     Alone,      // a running instance exists but could not be reached: run on as usual
+    Failed,     // the guard is ours but later starts could not reach us: do not start
 };
 
 class SingleInstance {

@@ -8,7 +8,7 @@ const http = require('node:http');
 const https = require('node:https');
 const path = require('node:path');
 
-const { startProgram, waitFor, sleep, makeDirs } = require('./support/program');
+const { startProgram, waitFor, makeDirs } = require('./support/program');
 const { makeTestCa } = require('../standins/tls');
 
 const FLOATING = ['toolbar', 'popup', 'phrases'];
@@ -123,6 +123,16 @@ async function httpsFixture(t) {
       res.write('first;');
       stallRelease = () => res.end('never;');
       req.on('close', () => seen.push('closed /stall'));
+    } else if (req.url === '/reset') {
+      // The connection breaks in the middle of the body.
+      res.writeHead(200, { 'content-type': 'text/plain' });
+      res.write('half;');
+      setTimeout(() => res.socket.destroy(), 100);
+    } else if (req.url === '/short') {
+      // The body ends before the length the head announced.
+      res.writeHead(200, { 'content-type': 'text/plain', 'content-length': '100' });
+      res.write('ten bytes;');
+      setTimeout(() => res.socket.end(), 100);
     } else if (req.url === '/redirect') {
       res.writeHead(302, { location: '/drip' });
       res.end();
@@ -148,8 +158,19 @@ async function httpsFixture(t) {
   await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
   const closed = `https://127.0.0.1:${probe.address().port}`;
   await new Promise((resolve) => probe.close(resolve));
-  fs.writeFileSync(services, JSON.stringify({ deepseek: base, 'dashscope-cn': closed }));
-  return { base, closed, seen, dirs, env: { OV_TEST_SERVICES: services, OV_TEST_CA: ca.caPath } };
+  // A server whose certificate comes from a CA the program does not trust.
+  const stranger = makeTestCa();
+  t.after(() => fs.rmSync(stranger.dir, { recursive: true, force: true }));
+  const untrustedSeen = [];
+  const untrustedServer = https.createServer({ key: stranger.key, cert: stranger.cert }, (req, res) => {
+    untrustedSeen.push(req.url);
+    res.end('secret');
+  });
+  await new Promise((resolve) => untrustedServer.listen(0, '127.0.0.1', resolve));
+  t.after(() => untrustedServer.close());
+  const untrusted = `https://127.0.0.1:${untrustedServer.address().port}`;
+  fs.writeFileSync(services, JSON.stringify({ deepseek: base, 'dashscope-cn': closed, deepl: untrusted }));
+  return { base, closed, untrusted, untrustedSeen, seen, dirs, env: { OV_TEST_SERVICES: services, OV_TEST_CA: ca.caPath } };
 }
 
 test('http.fetch streams, refuses URLs outside the allow-list and cancels mid-body', async (t) => {
@@ -187,6 +208,20 @@ test('http.fetch streams, refuses URLs outside the allow-list and cancels mid-bo
     catch (e) { return e.name + ': ' + e.message; }`);
   assert.match(unreachable, /^TypeError: /, 'a network failure rejects');
 
+  // Answers that break off, and a server the program must not trust.
+  const broken = await app.eval('popup', `
+    const out = {};
+    for (const p of ['/reset', '/short']) {
+      try { const res = await OV_T.http.fetch(${JSON.stringify(fx.base)} + p); await res.text(); out[p] = 'read'; }
+      catch (e) { out[p] = e.name; }
+    }
+    try { await OV_T.http.fetch(${JSON.stringify(fx.untrusted + '/v2/translate')}); out.untrusted = 'fetched'; }
+    catch (e) { out.untrusted = e.name + ': ' + e.message; }
+    return out;`);
+  assert.deepEqual({ reset: broken['/reset'], short: broken['/short'] }, { reset: 'TypeError', short: 'TypeError' });
+  assert.match(broken.untrusted, /^TypeError: .*(certificate|SSL)/i);
+  assert.deepEqual(fx.untrustedSeen, [], 'no request reached the untrusted server');
+
   const before = fx.seen.length;
   const refused = await app.eval('popup', `
     const urls = ['https://example.com/', ${JSON.stringify(fx.base.replace('https', 'http') + '/drip')},
@@ -217,10 +252,74 @@ test('http.fetch streams, refuses URLs outside the allow-list and cancels mid-bo
   assert.match(cancelled.after, /^rejected/);
   assert.equal(cancelled.early, 'rejected');
   await waitFor(() => fx.seen.includes('closed /stall'), { what: 'the cancelled request to close its connection' });
+
+  // Many fetches aborted at once, most before the HTTP worker ever started them: every one
+  // of them is let go. A request still streaming is counted, so the count is real.
+  await app.eval('popup', `
+    window.__held = new AbortController();
+    window.__heldRes = await OV_T.http.fetch(${JSON.stringify(fx.base + '/stall')}, { signal: window.__held.signal });
+    return true;`);
+  assert.equal(await app.liveRequests(), 1, 'the streaming request is held');
+  const aborted = await app.eval('popup', `
+    const all = [];
+    for (let i = 0; i < 200; i++) {
+      const ctrl = new AbortController();
+      const p = OV_T.http.fetch(${JSON.stringify(fx.base + '/stall')}, { signal: ctrl.signal });
+      ctrl.abort();
+      all.push(p.then(() => 'resolved', () => 'rejected'));
+    }
+    window.__held.abort();
+    return (await Promise.all(all)).filter((x) => x === 'rejected').length;`);
+  assert.equal(aborted, 200);
+  await waitFor(async () => (await app.liveRequests()) === 0, { what: 'every aborted request to be let go' });
+});
+
+test('a page message or control request with a member of the wrong type is refused, not fatal', async (t) => {
+  const app = await startProgram({ profile: 'shell-bad-messages', args: ['--autostart'] });
+  t.after(() => app.stop());
+  await app.waitForPages(['popup']);
+  const answers = await app.eval('popup', `
+    const shapes = [
+      { k: 'invoke', cmd: 5 }, { k: 'invoke' }, { k: 'invoke', cmd: 'store_get', args: 'x' },
+      { k: 'invoke', cmd: 'store_get', args: [1] }, { k: 'emit', event: 7 }, { k: 'emit' },
+      { k: 'fetch', id: 'a', url: 'https://x/' }, { k: 'fetch', id: 1, url: 5 },
+      { k: 'fetch', id: 1, url: 'https://x/', method: 3 }, { k: 'fetch', id: 1, url: 'https://x/', body: {} },
+      { k: 'fetch', id: 1, url: 'https://x/', headers: [['a', 1]] }, { k: 'fetch', id: 1, url: 'https://x/', headers: 'h' },
+      { k: 'fetch', id: 1.5, url: 'https://x/' }, { k: 'cancel', id: {} }, { k: 'cancel' },
+      { k: 'title', title: 9 }, { k: 7 }, { k: 'nope' }, 'text', 12, null, [],
+    ];
+    const out = [];
+    for (const m of shapes) out.push(JSON.parse(await webkit.messageHandlers.ov.postMessage(m)));
+    return out;`);
+  assert.equal(answers.length, 22);
+  for (const a of answers) {
+    assert.equal(a.ok, false);
+    assert.match(a.error, /^bad message/);
+  }
+  // The program lives on and answers.
+  assert.equal(await app.eval('popup', 'return typeof (await OV_T.invoke("store_get", {defaults: null}))'), 'object');
+
+  const refusals = [];
+  for (const fields of [{ window: 5, script: 'return 1' }, { window: 'popup', script: ['x'] }]) {
+    refusals.push(await app.control.request('eval', fields).then(() => 'ok', (e) => e.message));
+  }
+  refusals.push(await app.control.request('window', { window: 'toolbar', action: 'move', x: 'a', y: 1 }).then(() => 'ok', (e) => e.message));
+  refusals.push(await app.control.request(7).then(() => 'ok', (e) => e.message));
+  for (const r of refusals) assert.match(r, /^bad request: member/);
+  assert.equal(await app.eval('popup', 'return 1 + 1'), 2);
+
+  // The control channel reads a long line that arrives in many pieces, and many short ones
+  // at once, and answers each.
+  const long = 'x'.repeat(2 * 1024 * 1024);
+  assert.equal(await app.eval('popup', `return ${JSON.stringify(long)}.length`), long.length);
+  const pids = await Promise.all(Array.from({ length: 300 }, () => app.control.request('pid')));
+  assert.equal(new Set(pids).size, 1);
 });
 
 test('a page of another origin cannot call the program, and navigation away is refused', async (t) => {
+  const hits = [];
   const server = http.createServer((req, res) => {
+    hits.push(req.url);
     res.writeHead(200, { 'content-type': 'text/html' });
     res.end('<!DOCTYPE html><title>elsewhere</title>');
   });
@@ -232,12 +331,15 @@ test('a page of another origin cannot call the program, and navigation away is r
   t.after(() => app.stop());
   await app.waitForPages(['phrases']);
 
-  await app.eval('phrases', `location.href = ${JSON.stringify(foreign)}; return true`);
-  await sleep(500);
+  await app.eval('phrases', `location.href = ${JSON.stringify(foreign + '?refused')}; return true`);
   assert.equal(await app.eval('phrases', 'return location.href'), 'ov://app/phrases.html');
 
+  // The shell's own load comes after the refused one; once it shows, the refused one was
+  // decided, and the server is the witness that it never went out.
   await app.control.request('load_unchecked', { window: 'phrases', uri: foreign });
   await waitFor(async () => (await app.eval('phrases', 'return location.href')) === foreign, { what: 'the foreign page' });
+  assert.ok(hits.includes('/'), 'the shell\'s own load reached the server');
+  assert.deepEqual(hits.filter((h) => h.includes('refused')), [], 'the refused navigation never reached the server');
   const answer = await app.eval('phrases', `
     return { api: typeof OV_T,
              reply: JSON.parse(await webkit.messageHandlers.ov.postMessage({ k: 'invoke', cmd: 'store_get', args: { defaults: null } })) };`);
@@ -308,13 +410,14 @@ test('overlays show without taking the focus; interactive ones and the picker ta
     return w.visible && w.x === 300 && w.y === 200 ? w : null;
   }, { what: 'the placed toolbar' });
   assert.deepEqual([toolbar.w, toolbar.h], [420, 60]);
-  await sleep(300);
-  assert.equal((await app.window('toolbar')).focused, false, 'the toolbar took no focus');
   await app.screenshot('shell-overlay-toolbar');
 
   await app.windowOp('popup', 'show_no_activate', { x: 300, y: 280, w: 372, h: 200 });
   await app.windowOp('popup', 'set_interactive', { on: true });
   await waitFor(async () => (await app.window('popup')).focused, { what: 'the interactive popup to take the focus' });
+  // The focus moved after the toolbar was shown: had the toolbar taken it, it would have
+  // been focused before now, and its page would have seen it.
+  assert.equal(await app.eval('toolbar', 'return document.hasFocus()'), false, 'the toolbar took no focus');
   const typed = await app.eval('popup', `
     const input = document.createElement('input');
     document.body.appendChild(input);
@@ -376,7 +479,7 @@ test('set_tray_labels replaces the menu texts and the tooltip', async (t) => {
   await app.waitForPages(['popup']);
   // The popup page sends the texts of the interface language once it has read the settings;
   // let that happen first so it does not overwrite ours.
-  await waitFor(async () => (await app.tray()).tooltip !== 'Orvanta', { timeout: 3000 }).catch(() => {});
+  await waitFor(async () => (await app.tray()).tooltip !== 'Orvanta', { what: 'the popup page\'s own tray labels' });
   await app.eval('popup', `await OV_T.invoke("set_tray_labels", {labels: {toggle: "Selection toolbar", settings: "Settings…", quit: "Quit", tooltip: "Orvanta — update 0.4"}})`);
   const tray = await app.tray();
   assert.deepEqual(tray.items.map((i) => i.text), ['Selection toolbar', 'Settings…', 'Quit']);
@@ -384,6 +487,11 @@ test('set_tray_labels replaces the menu texts and the tooltip', async (t) => {
   assert.equal(tray.tooltip, 'Orvanta — update 0.4');
   const missing = await app.eval('popup', 'try { await OV_T.invoke("set_tray_labels", {labels: {toggle: "a", settings: "b", quit: "c"}}); return "ok"; } catch (e) { return String(e); }');
   assert.match(missing, /labels/);
+  // A member given twice is an argument error too, not "the last one wins".
+  const line = '{"id":900001,"op":"invoke","window":"popup","command":"set_tray_labels","args":{"labels":' +
+    '{"toggle":"a","toggle":"b","settings":"s","quit":"q","tooltip":"twice"}}}';
+  const twice = await app.control.requestText(900001, line).then(() => 'ok', (e) => e.message);
+  assert.match(twice, /given twice/);
   assert.equal((await app.tray()).tooltip, 'Orvanta — update 0.4');
 });
 
@@ -410,8 +518,10 @@ test('a page\'s store_set reaches the store and its files, and store:changed rea
   const toggled = await waitFor(() => app.eval('settings', 'return window.__changed.length > 1 ? window.__changed[1] : null'), { what: 'toggle notice' });
   assert.deepEqual(toggled, ['toolbarEnabled']);
   assert.equal((await app.tray()).items[0].checked, false);
-  await sleep(300);
-  assert.equal(await app.eval('settings', 'return window.__changed.length'), 2, 'setting the mark does not toggle again');
+  // A later change's notice is the sign that everything before it was announced.
+  await app.eval('popup', 'await OV_T.invoke("store_set", {patch: {zShellTest: "after"}})');
+  const notices = await waitFor(() => app.eval('settings', 'return window.__changed.length > 2 ? window.__changed : null'), { what: 'the later notice' });
+  assert.deepEqual(notices.slice(1), [['toolbarEnabled'], ['zShellTest']], 'setting the mark does not toggle again');
   assert.equal(await app.eval('popup', 'return (await OV_T.invoke("store_get", {defaults: {toolbarEnabled: true}})).toolbarEnabled'), false);
 });
 

@@ -45,6 +45,24 @@ bool has_header_chars_only(std::string_view s) {
     return std::none_of(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
+// A token of HTTP (RFC 9110 5.6.2): what a header name must be.
+bool is_token(std::string_view s) {
+    constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !s.empty() && std::all_of(s.begin(), s.end(), [&](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
+    });
+}
+
+// The methods the pages use: the engines and the update check read and post, the account
+// page also signs devices out and deletes the account.
+bool is_page_method(std::string_view method) { return method == "GET" || method == "POST" || method == "DELETE"; }
+
+// Headers that frame the message or pick the server: the HTTP client sets them itself.
+bool is_framing_header(std::string_view name) {
+    const std::string n = lower(std::string(name));
+    return n == "host" || n == "content-length" || n == "connection" || n == "transfer-encoding";
+}
+
 }  // namespace
 
 struct Transfer {
@@ -137,11 +155,9 @@ struct CurlHttp::Impl {
             curl_blob blob{ca_blob.data(), ca_blob.size(), CURL_BLOB_NOCOPY};
             curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
         }
-        const std::string method = t.request.method.empty() ? "GET" : t.request.method;
+        const std::string& method = t.request.method;
         if (method == "GET") {
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-        } else if (method == "HEAD") {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else {
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
             curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data());
@@ -153,7 +169,7 @@ struct CurlHttp::Impl {
             t.header_list = curl_slist_append(t.header_list, (name + ": " + value).c_str());
         }
         // curl would otherwise label a body as a form.
-        if (!has_content_type && method != "GET" && method != "HEAD")
+        if (!has_content_type && method != "GET")
             t.header_list = curl_slist_append(t.header_list, "Content-Type: text/plain;charset=UTF-8");
         t.header_list = curl_slist_append(t.header_list, "Expect:");
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.header_list);
@@ -187,15 +203,16 @@ struct CurlHttp::Impl {
                 cancelled.swap(cancels);
             }
             for (auto& t : added) {
-                if (t->cancelled) continue;
+                if (t->cancelled) continue;  // its cancel below ends it
                 curl_multi_add_handle(multi, t->easy);
                 running[t->id] = t;
             }
             for (HttpRequestId id : cancelled) {
-                auto it = running.find(id);
-                if (it == running.end()) continue;
-                curl_multi_remove_handle(multi, it->second->easy);
-                running.erase(it);
+                // A request cancelled before it ever ran is in `live` only.
+                if (auto it = running.find(id); it != running.end()) {
+                    curl_multi_remove_handle(multi, it->second->easy);
+                    running.erase(it);
+                }
                 std::lock_guard lock(mu);
                 live.erase(id);
             }
@@ -241,11 +258,9 @@ util::Result<HttpRequestId> CurlHttp::start(HttpRequest request, HttpHandlers ha
     if (!impl_->options.allow || !impl_->options.allow(request.url))
         return util::Result<HttpRequestId>::fail("url not allowed");
     for (const auto& [name, value] : request.headers)
-        if (name.empty() || !has_header_chars_only(name) || !has_header_chars_only(value) ||
-            name.find(':') != std::string::npos)
+        if (!is_token(name) || is_framing_header(name) || !has_header_chars_only(value))
             return util::Result<HttpRequestId>::fail("bad request");
-    if (!has_header_chars_only(request.method) || request.method.find(' ') != std::string::npos)
-        return util::Result<HttpRequestId>::fail("bad request");
+    if (!is_page_method(request.method)) return util::Result<HttpRequestId>::fail("bad request");
     auto t = std::make_shared<Transfer>();
     t->id = impl_->next_id++;
     t->request = std::move(request);
@@ -258,6 +273,11 @@ util::Result<HttpRequestId> CurlHttp::start(HttpRequest request, HttpHandlers ha
     }
     curl_multi_wakeup(impl_->multi);
     return util::Result<HttpRequestId>::ok(t->id);
+}
+
+std::size_t CurlHttp::live_requests() const {
+    std::lock_guard lock(impl_->mu);
+    return impl_->live.size();
 }
 
 void CurlHttp::cancel(HttpRequestId id) {

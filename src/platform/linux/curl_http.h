@@ -1,6 +1,8 @@
 #pragma once
 // The HTTP facility on libcurl: one worker thread drives a curl multi handle, so every
 // request streams its head and body as they arrive and can be cancelled at any point.
+// Requests come from pages: only the methods they use (GET, POST, DELETE), header names
+// that are tokens, and none of the headers that frame the message or name the host.
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +28,8 @@ public:
 
     util::Result<HttpRequestId> start(HttpRequest request, HttpHandlers handlers) override;
     void cancel(HttpRequestId id) override;
+    // Requests started and neither finished nor cancelled to the end (each holds a handle).
+    std::size_t live_requests() const;
 
     struct Impl;
 

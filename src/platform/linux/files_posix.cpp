@@ -105,8 +105,13 @@ bool PosixFiles::create_private_folder(const std::filesystem::path& path) {
 }
 
 bool PosixFiles::append_line(const std::filesystem::path& path, std::string_view line) {
-    Fd fd = open_fd(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, private_file_mode);
+    // The log lives in the shared temporary folder, where anyone may have put something at
+    // its name first: a FIFO must not block us (O_NONBLOCK), and only a plain file of our own
+    // may receive the lines (not one another user made and reads).
+    Fd fd = open_fd(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, private_file_mode);
     if (!fd.valid()) return false;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return false;
     std::string text(line);
     text += '\n';
     // One write per line, so lines of concurrent callers do not mix.

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/linux/embedded_scripts.h"
+#include "platform/linux/page_message.h"
 #include "util/json_reader.h"
 
 namespace orvanta::platform::linux_backend {
@@ -508,34 +509,40 @@ struct GtkShell::Impl {
         // Pages cut strings in UTF-16 units; an unpaired surrogate is read as U+FFFD.
         json msg = util::parse_page_json(text ? text : "null").value_or(json());
         g_free(text);
-        if (!msg.is_object() || !msg.contains("k") || !msg["k"].is_string()) {
-            reply->send(fail("bad message"));
+        auto decoded = decode_page_message(msg);
+        if (!decoded) {
+            reply->send(fail(decoded.error));
             return;
         }
-        const std::string kind = msg["k"];
-        if (kind == "invoke") {
-            PageCall call;
-            call.window = v->label;
-            call.command = msg.value("cmd", std::string());
-            call.args = msg.contains("args") ? msg["args"] : json::object();
-            dispatch(std::move(call), reply);
-        } else if (kind == "emit") {
-            const std::string event = msg.value("event", std::string());
-            emit_all(event, msg.contains("payload") ? msg["payload"] : json());
-            reply->send(ok(nullptr));
-        } else if (kind == "fetch") {
-            reply->send(start_fetch(v, msg));
-        } else if (kind == "cancel") {
-            cancel_fetch(v, msg.value("id", 0LL));
-            reply->send(ok(nullptr));
-        } else if (kind == "drag") {
-            start_drag(v);
-            reply->send(ok(nullptr));
-        } else if (kind == "title") {
-            gtk_window_set_title(GTK_WINDOW(v->window), msg.value("title", std::string()).c_str());
-            reply->send(ok(nullptr));
-        } else {
-            reply->send(fail("bad message"));
+        PageMessage& m = *decoded.value;
+        switch (m.kind) {
+            case PageMessage::Kind::invoke: {
+                PageCall call;
+                call.window = v->label;
+                call.command = std::move(m.command);
+                call.args = std::move(m.args);
+                dispatch(std::move(call), reply);
+                break;
+            }
+            case PageMessage::Kind::emit:
+                emit_all(m.event, m.payload);
+                reply->send(ok(nullptr));
+                break;
+            case PageMessage::Kind::fetch:
+                reply->send(start_fetch(v, m.id, std::move(m.request)));
+                break;
+            case PageMessage::Kind::cancel:
+                cancel_fetch(v, m.id);
+                reply->send(ok(nullptr));
+                break;
+            case PageMessage::Kind::drag:
+                start_drag(v);
+                reply->send(ok(nullptr));
+                break;
+            case PageMessage::Kind::title:
+                gtk_window_set_title(GTK_WINDOW(v->window), m.title.c_str());
+                reply->send(ok(nullptr));
+                break;
         }
     }
 
@@ -552,26 +559,15 @@ struct GtkShell::Impl {
     }
 
     // ---- http
-    json start_fetch(View* v, const json& msg) {
+    json start_fetch(View* v, long long page_id, HttpRequest request) {
         if (!config.http) return fail("http is not available");
-        const long long page_id = msg.value("id", 0LL);
-        HttpRequest request;
-        request.url = msg.value("url", std::string());
-        request.method = msg.value("method", std::string("GET"));
-        request.body = msg.value("body", std::string());
-        if (msg.contains("headers") && msg["headers"].is_array()) {
-            for (const auto& pair : msg["headers"]) {
-                if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string())
-                    request.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
-            }
-        }
         const std::string label = v->label;
         const std::uint64_t serial = v->serial;
         auto deliver = [this, label, serial](json m) {
             post([this, label, serial, m = std::move(m)] {
                 View* view = find(label);
                 if (!view || view->serial != serial) return;
-                if (m["k"] == "done") view->fetches.erase(m["id"].get<long long>());
+                if (m["k"] == "done") view->fetches.erase(m["id"].get<long long>());  // both ours
                 evaluate_deliver(view, m);
             });
         };

@@ -1,6 +1,7 @@
 #include "platform/linux/hotkey_registrar_x11.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -57,14 +59,21 @@ struct X11HotkeyRegistrar::Impl {
 
     std::optional<Grab> grab_for(const Hotkey& hotkey);
     void ungrab(const Grab& grab);
+    bool watch_key_releases();
     void run();
     // Reads the events that have arrived; the caller holds x_mutex_.
     std::vector<std::pair<Hotkey, HotkeyState>> take_events();
+    // The releases of held combinations whose key went up.
+    void release_key(unsigned keycode, std::vector<std::pair<Hotkey, HotkeyState>>& out);
 
     XDisplay display_;
     // Every call on display_ is made under this lock.
     std::mutex x_mutex_;
     std::map<Hotkey, Grab> grabbed_;
+    // The XInput2 opcode, for the raw key releases (absent without XInput 2.2).
+    std::optional<int> xi_opcode_;
+    // Combinations reported pressed and not yet released.
+    std::set<Hotkey> held_;
 
     std::mutex handler_mutex_;
     HotkeyHandler handler_;
@@ -87,6 +96,7 @@ X11HotkeyRegistrar::Impl::Impl() {
     // told from a new press.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display_.get(), True, &supported);
+    watch_key_releases();
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return;
     thread_ = std::thread([this] { run(); });
 }
@@ -114,6 +124,36 @@ std::optional<X11HotkeyRegistrar::Impl::Grab> X11HotkeyRegistrar::Impl::grab_for
     const unsigned keycode = XKeysymToKeycode(display_.get(), sym);
     if (keycode == 0) return std::nullopt;
     return Grab{keycode, x_modifiers(hotkey.modifiers)};
+}
+
+// The keyboard is given back at each press (take_events), so the release goes to the focused
+// window and never reaches us as a key event. Raw events reach every client that asks for
+// them, grab or no grab, and the server sends none for its own auto-repeat: a raw release
+// is the one sign that the user let go.
+bool X11HotkeyRegistrar::Impl::watch_key_releases() {
+    int opcode = 0, event = 0, error = 0;
+    if (!XQueryExtension(display_.get(), "XInputExtension", &opcode, &event, &error)) return false;
+    int major = 2, minor = 2;
+    if (XIQueryVersion(display_.get(), &major, &minor) != Success) return false;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyRelease);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(display_.get(), display_.root(), &mask, 1);
+    xi_opcode_ = opcode;
+    return true;
+}
+
+void X11HotkeyRegistrar::Impl::release_key(unsigned keycode, std::vector<std::pair<Hotkey, HotkeyState>>& out) {
+    for (auto it = held_.begin(); it != held_.end();) {
+        auto grab = grabbed_.find(*it);
+        // A combination unregistered while held has no grab left; its key is let go all the same.
+        if (grab == grabbed_.end() || grab->second.keycode == keycode) {
+            if (grab != grabbed_.end()) out.emplace_back(*it, HotkeyState::released);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void X11HotkeyRegistrar::Impl::ungrab(const Grab& grab) {
@@ -165,6 +205,16 @@ std::vector<std::pair<Hotkey, HotkeyState>> X11HotkeyRegistrar::Impl::take_event
     while (XPending(display_.get()) > 0) {
         XEvent e;
         XNextEvent(display_.get(), &e);
+        if (xi_opcode_ && e.type == GenericEvent && e.xcookie.extension == *xi_opcode_) {
+            if (XGetEventData(display_.get(), &e.xcookie)) {
+                if (e.xcookie.evtype == XI_RawKeyRelease) {
+                    const auto* raw = static_cast<const XIRawEvent*>(e.xcookie.data);
+                    release_key(static_cast<unsigned>(raw->detail), out);
+                }
+                XFreeEventData(display_.get(), &e.xcookie);
+            }
+            continue;
+        }
         if (e.type != KeyPress && e.type != KeyRelease) continue;
         if (e.type == KeyRelease && XEventsQueued(display_.get(), QueuedAfterReading) > 0) {
             // Without detectable auto-repeat a held key arrives as release and press pairs
@@ -185,8 +235,11 @@ std::vector<std::pair<Hotkey, HotkeyState>> X11HotkeyRegistrar::Impl::take_event
                 if (e.type == KeyPress) {
                     XUngrabKeyboard(display_.get(), e.xkey.time);
                     XFlush(display_.get());
+                    held_.insert(hotkey);
+                    out.emplace_back(hotkey, HotkeyState::pressed);
+                } else {
+                    release_key(e.xkey.keycode, out);
                 }
-                out.emplace_back(hotkey, e.type == KeyPress ? HotkeyState::pressed : HotkeyState::released);
                 break;
             }
         }

@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
             if (shell_for_guard) main::on_second_instance(*shell_for_guard, message);
         });
         if (role == platform::InstanceRole::HandedOver) stop(0);
+        if (role == platform::InstanceRole::Failed) startup_failed(guard->failure());
     }
 
     // Far less memory for the floating windows on machines without a GPU.
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
 #ifdef ORVANTA_TESTING
     if (profiled) {
         if (const char* path = std::getenv("OV_TEST_CONTROL"); path && *path) {
-            control = platform::linux_backend::TestControl::open(shell, path);
+            control = platform::linux_backend::TestControl::open(shell, path, [&http] { return http.live_requests(); });
             if (!control) startup_failed(std::string("cannot open the test control socket ") + path);
         }
     }

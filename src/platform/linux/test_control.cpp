@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/linux/page_message.h"
+
 namespace orvanta::platform::linux_backend {
 namespace {
 
@@ -39,10 +41,41 @@ json window_json(const GtkShell::WindowState& s) {
                 {"focused", s.focused}, {"x", s.bounds.x}, {"y", s.bounds.y}, {"w", s.bounds.w}, {"h", s.bounds.h}};
 }
 
+// A member of a request with the wrong type: the request is refused before it does anything.
+struct BadMember {
+    std::string name;
+};
+
+// Typed reads of a request's members (missing ones take the fallback).
+struct Members {
+    const json& request;
+    std::string text(const char* name, std::string fallback = {}) const {
+        auto v = string_member(request, name, std::move(fallback));
+        if (!v) throw BadMember{name};
+        return *v;
+    }
+    int integer(const char* name) const {
+        auto v = integer_member(request, name, 0);
+        if (!v || *v < INT32_MIN || *v > INT32_MAX) throw BadMember{name};
+        return static_cast<int>(*v);
+    }
+    bool boolean(const char* name) const {
+        auto v = bool_member(request, name, false);
+        if (!v) throw BadMember{name};
+        return *v;
+    }
+    json value(const char* name, json fallback = json()) const {
+        auto it = request.find(name);
+        return it == request.end() ? fallback : *it;
+    }
+    bool has(const char* name) const { return request.contains(name); }
+};
+
 }  // namespace
 
 struct TestControl::Impl {
     GtkShell& shell;
+    std::function<std::size_t()> live_requests;
     int listen_fd = -1;
     std::thread acceptor;
 
@@ -50,28 +83,37 @@ struct TestControl::Impl {
 
     // Runs on the main thread.
     void handle(const json& request, const std::shared_ptr<Connection>& conn) {
-        const json id = request.value("id", json());
+        const json id = request.contains("id") ? request["id"] : json();
+        try {
+            handle_members(Members{request}, id, conn);
+        } catch (const BadMember& bad) {
+            json answer{{"id", id}, {"ok", false}, {"error", "bad request: member `" + bad.name + "`"}};
+            conn->send(answer);
+        }
+    }
+
+    void handle_members(const Members& request, const json& id, const std::shared_ptr<Connection>& conn) {
         auto reply = [conn, id](bool ok, json value) {
             json answer{{"id", id}, {"ok", ok}};
             answer[ok ? "value" : "error"] = std::move(value);
             conn->send(answer);
         };
-        const std::string op = request.value("op", std::string());
+        const std::string op = request.text("op");
         if (op == "windows") {
             json list = json::array();
             for (const auto& s : shell.window_states()) list.push_back(window_json(s));
             reply(true, list);
         } else if (op == "eval") {
-            shell.evaluate(request.value("window", std::string()), request.value("script", std::string()),
+            shell.evaluate(request.text("window"), request.text("script"),
                            [reply](util::Result<std::string> result) {
                                if (!result) { reply(false, result.error); return; }
                                reply(true, json::parse(*result.value, nullptr, false));
                            });
         } else if (op == "invoke") {
             PageCall call;
-            call.command = request.value("command", std::string());
-            call.args = request.contains("args") ? request["args"] : json::object();
-            shell.invoke_as(request.value("window", std::string()), std::move(call),
+            call.command = request.text("command");
+            call.args = request.value("args", json::object());
+            shell.invoke_as(request.text("window"), std::move(call),
                             [this, reply](util::Result<json> result) {
                                 shell.post([reply, result] {
                                     if (result) reply(true, *result.value);
@@ -81,39 +123,42 @@ struct TestControl::Impl {
         } else if (op == "tray") {
             reply(true, shell.tray_state());
         } else if (op == "tray_menu") {
-            shell.choose_tray_item(request.value("item", std::string()));
+            shell.choose_tray_item(request.text("item"));
             reply(true, nullptr);
         } else if (op == "tray_click") {
             shell.click_tray_icon();
             reply(true, nullptr);
         } else if (op == "load_unchecked") {
-            shell.load_unchecked(request.value("window", std::string()), request.value("uri", std::string()));
+            shell.load_unchecked(request.text("window"), request.text("uri"));
             reply(true, nullptr);
         } else if (op == "window") {
             // The shell's window operations as the native side makes them.
-            const std::string action = request.value("action", std::string());
-            const std::string label = request.value("window", std::string());
-            const Bounds b{request.value("x", 0), request.value("y", 0), request.value("w", 0), request.value("h", 0)};
+            const std::string action = request.text("action");
+            const std::string label = request.text("window");
+            const Bounds b{request.integer("x"), request.integer("y"), request.integer("w"), request.integer("h")};
             if (action == "show_no_activate") shell.show_no_activate(label, b);
             else if (action == "show_focused") shell.show_focused(label);
             else if (action == "show_focused_at") shell.show_focused_at(label, b);
             else if (action == "hide") shell.hide(label);
             else if (action == "move") shell.move(label, b.x, b.y);
             else if (action == "resize") shell.resize(label, b.w, b.h);
-            else if (action == "set_interactive") shell.set_interactive(label, request.value("on", false));
-            else if (action == "set_title") shell.set_title(label, request.value("title", std::string()));
+            else if (action == "set_interactive") shell.set_interactive(label, request.boolean("on"));
+            else if (action == "set_title") shell.set_title(label, request.text("title"));
             else if (action == "close") shell.request_close(label);
             else { reply(false, "unknown window action " + action); return; }
             reply(true, nullptr);
         } else if (op == "emit") {
             // A native event, to one window or (without "window") to all.
-            const json payload = request.contains("payload") ? request["payload"] : json();
-            if (request.contains("window")) {
-                reply(shell.emit_to(request.value("window", std::string()), request.value("event", std::string()), payload), nullptr);
+            const json payload = request.value("payload");
+            if (request.has("window")) {
+                reply(shell.emit_to(request.text("window"), request.text("event"), payload), nullptr);
             } else {
-                shell.emit_all(request.value("event", std::string()), payload);
+                shell.emit_all(request.text("event"), payload);
                 reply(true, nullptr);
             }
+        } else if (op == "http") {
+            // Requests the HTTP facility still holds: none once every page fetch ended.
+            reply(true, json{{"live", live_requests ? static_cast<long long>(live_requests()) : -1}});
         } else if (op == "pid") {
             reply(true, static_cast<long long>(::getpid()));
         } else {
@@ -123,20 +168,34 @@ struct TestControl::Impl {
 
     void read_loop(std::shared_ptr<Connection> conn) {
         std::string buffer;
+        std::size_t scanned = 0;  // bytes of buffer known to hold no line feed
         char chunk[8192];
         for (;;) {
             const ssize_t n = ::recv(conn->fd, chunk, sizeof(chunk), 0);
             if (n <= 0) return;
             buffer.append(chunk, static_cast<std::size_t>(n));
-            for (auto nl = buffer.find('\n'); nl != std::string::npos; nl = buffer.find('\n')) {
-                json request = json::parse(buffer.substr(0, nl), nullptr, false);
-                buffer.erase(0, nl + 1);
+            // Each byte is looked at once, and the buffer is shortened once per read, so a
+            // long line or many short ones cost time in proportion to their size.
+            std::size_t start = 0;
+            for (auto nl = buffer.find('\n', scanned); nl != std::string::npos; nl = buffer.find('\n', start)) {
+                const std::string_view line = std::string_view(buffer).substr(start, nl - start);
+                start = nl + 1;
+                json request = json::parse(line, nullptr, false);
                 if (!request.is_object()) {
                     conn->send(json{{"ok", false}, {"error", "bad request"}});
                     continue;
                 }
+                // The reader keeps the last of a repeated member; a command must not get a
+                // value the sender may not have meant (set_tray_labels calls it an argument error).
+                if (repeats_a_member(line)) {
+                    json id = request.contains("id") ? request["id"] : json();
+                    conn->send(json{{"id", id}, {"ok", false}, {"error", "bad request: a member is given twice"}});
+                    continue;
+                }
                 shell.post([this, request, conn] { handle(request, conn); });
             }
+            buffer.erase(0, start);
+            scanned = buffer.size();
         }
     }
 
@@ -159,8 +218,10 @@ struct TestControl::Impl {
     }
 };
 
-std::unique_ptr<TestControl> TestControl::open(GtkShell& shell, const std::filesystem::path& path) {
+std::unique_ptr<TestControl> TestControl::open(GtkShell& shell, const std::filesystem::path& path,
+                                               std::function<std::size_t()> live_requests) {
     auto impl = std::make_unique<Impl>(shell);
+    impl->live_requests = std::move(live_requests);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const std::string p = path.string();

@@ -3,6 +3,7 @@
 // under a test profile: a Unix socket (mode 0600) on which a test sends one JSON request per
 // line and gets one JSON answer per line. See tests/desktop/README.md for the requests.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/linux/gtk_shell.h"
@@ -11,8 +12,10 @@ namespace orvanta::platform::linux_backend {
 
 class TestControl {
 public:
-    // Starts listening at `path`; false when the socket cannot be opened.
-    static std::unique_ptr<TestControl> open(GtkShell& shell, const std::filesystem::path& path);
+    // Starts listening at `path`; false when the socket cannot be opened. `live_requests`
+    // counts the HTTP facility's unfinished requests (the "http" request).
+    static std::unique_ptr<TestControl> open(GtkShell& shell, const std::filesystem::path& path,
+                                             std::function<std::size_t()> live_requests = {});
     ~TestControl();
     TestControl(const TestControl&) = delete;
     TestControl& operator=(const TestControl&) = delete;

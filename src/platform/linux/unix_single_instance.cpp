@@ -128,8 +128,12 @@ InstanceRole UnixSingleInstance::acquire(const InstanceMessage& mine, std::funct
         Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (fd.fd < 0 || ::bind(fd.fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) != 0 ||
             ::listen(fd.fd, 8) != 0) {
-            std::fprintf(stderr, "orvanta: cannot open the instance socket: %s\n", std::strerror(errno));
-            return InstanceRole::First;
+            // Holding the lock without a socket would make every later start wait and then
+            // run as a second instance on the same data: give the guard up and do not start.
+            failure_ = std::string("cannot open the instance socket: ") + std::strerror(errno);
+            ::close(lock_fd_);
+            lock_fd_ = -1;
+            return InstanceRole::Failed;
         }
         ::chmod(sock_path.c_str(), 0600);
         listen_fd_ = fd.release();

@@ -23,6 +23,8 @@ public:
     UnixSingleInstance& operator=(const UnixSingleInstance&) = delete;
 
     InstanceRole acquire(const InstanceMessage& mine, std::function<void(InstanceMessage)> on_second) override;
+    // Why acquire answered Failed.
+    const std::string& failure() const { return failure_; }
 
 private:
     void serve(std::function<void(InstanceMessage)> on_second);
@@ -33,6 +35,7 @@ private:
     int lock_fd_ = -1;
     int listen_fd_ = -1;
     std::thread server_;
+    std::string failure_;
 };
 
 }  // namespace orvanta::platform::linux_backend

@@ -1,5 +1,6 @@
 #include "platform/linux/xi2_hooks.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
@@ -44,6 +45,21 @@ bool is_ibeam_cursor_name(const char* name) {
 }
 
 namespace {
+
+// The key that types ";" on the US layout is the one XKB names AC10 (the tenth key of the
+// home row), whatever the active layout makes it type; evdev's keycode for it is 47.
+KeyCode us_semicolon_keycode(Display* d) {
+    constexpr KeyCode evdev_ac10 = 47;
+    XkbDescPtr desc = XkbGetKeyboard(d, XkbKeyNamesMask, XkbUseCoreKbd);
+    if (!desc) return evdev_ac10;
+    KeyCode found = 0;
+    if (desc->names && desc->names->keys) {
+        for (int kc = desc->min_key_code; kc <= desc->max_key_code && !found; ++kc)
+            if (std::strncmp(desc->names->keys[kc].name, "AC10", XkbKeyNameLength) == 0) found = static_cast<KeyCode>(kc);
+    }
+    XkbFreeKeyboard(desc, 0, True);
+    return found ? found : evdev_ac10;
+}
 
 // The XInput2 extension's opcode on a display, when version 2.2 or later is there.
 std::optional<int> xi2_opcode(Display* d) {
@@ -321,7 +337,8 @@ private:
         }
         Display* d = display.get();
         select_raw(d, display.root(), {XI_RawKeyPress, XI_RawKeyRelease});
-        const KeyCode semicolon = XKeysymToKeycode(d, XK_semicolon);
+        // Keycodes are physical: a layout switch changes what the key types, not its code.
+        const KeyCode semicolon = us_semicolon_keycode(d);
         const std::array<std::pair<KeySym, int>, 9> modifier_keys = {{{XK_Shift_L, 0},
                                                                        {XK_Shift_R, 0},
                                                                        {XK_Control_L, 1},

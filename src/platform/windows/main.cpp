@@ -120,6 +120,7 @@ int wmain(int argc, wchar_t** argv) {
         // The settings window opener takes the hand-over once the window shell exists.
         const auto role = guard->acquire(mine, [](platform::InstanceMessage) {});
         if (role == platform::InstanceRole::HandedOver) stop(0);
+        if (role == platform::InstanceRole::Failed) startup_failed(guard->failure());
     }
 
     win::Win32Files files;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/windows/handles.h"
+#include "platform/windows/low_level_hooks.h"
 
 namespace orvanta::platform::windows_backend {
 namespace {
@@ -22,6 +23,7 @@ struct Win32SingleInstance::Impl {
     HWND window = nullptr;
     ATOM window_class = 0;
     std::function<void(InstanceMessage)> on_second;
+    std::string failure;
 
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         if (msg == WM_NCCREATE) {
@@ -93,9 +95,17 @@ InstanceRole Win32SingleInstance::acquire(const InstanceMessage& mine, std::func
         return impl_->hand_over(mine);
     }
     impl_->on_second = std::move(on_second);
-    // Without its window the guard is still held: later starts then run on alone.
-    impl_->create_window();
+    // A guard that later starts cannot reach would only make them run on alone beside us.
+    if (!impl_->create_window()) {
+        impl_->failure = "cannot create the single-instance window: " + system_error_text(GetLastError());
+        impl_->mutex.reset();
+        return InstanceRole::Failed;
+    }
     return InstanceRole::First;
+}
+
+const std::string& Win32SingleInstance::failure() const {
+    return impl_->failure;
 }
 
 std::string encode_instance_message(const InstanceMessage& message) {

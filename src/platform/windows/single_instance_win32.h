@@ -23,6 +23,8 @@ public:
     // In the first instance, call it on the thread that runs the window loop: the message
     // window belongs to that thread and `on_second` runs there.
     InstanceRole acquire(const InstanceMessage& mine, std::function<void(InstanceMessage)> on_second) override;
+    // Why acquire answered Failed.
+    const std::string& failure() const;
 
     struct Impl;
 

@@ -79,6 +79,15 @@ class ControlClient {
     });
   }
 
+  // A request line exactly as written (JSON.stringify could not repeat a member); it must
+  // carry "id": id.
+  requestText(id, text) {
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.socket.write(text + '\n');
+    });
+  }
+
   close() {
     this.socket.destroy();
   }
@@ -140,6 +149,8 @@ class Program {
   tray() { return this.control.request('tray'); }
   trayMenu(item) { return this.control.request('tray_menu', { item }); }
   trayClick() { return this.control.request('tray_click'); }
+  // HTTP requests the program still holds; none once every fetch ended or was cancelled.
+  async liveRequests() { return (await this.control.request('http')).live; }
 
   async window(label) {
     return (await this.windows()).find((w) => w.label === label);

@@ -71,6 +71,10 @@ TEST_F(HotkeyBindings, FallsBackToDefaultsForMissingBadOrRepeatedTexts) {
         {{{"summon", " Ctrl+Alt+W "}}, {" Ctrl+Alt+W ", "Ctrl+Alt+T", "Ctrl+Alt+P"}},
         // input repeats summon (case ignored) and falls back to its default.
         {{{"summon", "Ctrl+Alt+K"}, {"input", "ctrl+alt+k"}}, {"Ctrl+Alt+K", "Ctrl+Alt+T", "Ctrl+Alt+P"}},
+        // Texts that differ but stand for one combination are a repeat too.
+        {{{"summon", "Win+F11"}, {"input", " Win+F11"}}, {"Win+F11", "Ctrl+Alt+T", "Ctrl+Alt+P"}},
+        {{{"summon", "Ctrl+Alt+K"}, {"phrase", "Alt+Ctrl+K"}}, {"Ctrl+Alt+K", "Ctrl+Alt+T", "Ctrl+Alt+P"}},
+        {{{"input", "Ctrl+Alt+Q"}, {"phrase", "Ctrl+Alt+T"}}, {"Ctrl+Alt+Q", "Ctrl+Alt+T", "Ctrl+Alt+P"}},
         // summon takes input's default; input's own default is not checked again.
         {{{"summon", "Ctrl+Alt+T"}}, {"Ctrl+Alt+T", "Ctrl+Alt+T", "Ctrl+Alt+P"}},
     };

@@ -109,6 +109,8 @@ TEST_F(HotkeysTest, ASuspensionEndsWhenTheSettingsWindowIsGone) {
     env.clock = &clock;
     env.spawn = [this](std::function<void()> task) { spawned.push_back(std::move(task)); };
     env.settings_window_open = [&] { return settings_open; };
+    std::vector<std::function<void()>> posted;
+    env.post_to_main = [&](std::function<void()> task) { posted.push_back(std::move(task)); };
     struct Closing : util::Clock {
         fakes::FakeClock inner;
         std::function<void()> on_sleep;
@@ -127,6 +129,12 @@ TEST_F(HotkeysTest, ASuspensionEndsWhenTheSettingsWindowIsGone) {
     spawned.clear();
     watch();  // the window closes during the third check
     EXPECT_EQ(sleeps, 3);
+    // The pass that ends the suspension runs on the main thread, not on the watch's.
+    EXPECT_TRUE(watched.suspended());
+    EXPECT_TRUE(registrar.registered().empty());
+    ASSERT_EQ(posted.size(), 1u);
+    posted.front()();
+    posted.clear();
     EXPECT_FALSE(watched.suspended());
     EXPECT_EQ(registrar.registered().size(), 3u);
 
@@ -197,16 +205,25 @@ TEST_F(HotkeysTest, RetryEndsQuietlyOnANewerGeneration) {
     EXPECT_EQ(hotkeys->failed(), std::vector<std::string>{"Ctrl+Alt+T"});
 }
 
-TEST_F(HotkeysTest, RetryGivesUpAfterNinetyAttemptsOnAComboWeHoldOurselves) {
-    // summon takes input's default text, so input's registration collides with summon's.
+TEST_F(HotkeysTest, AComboOfAnEarlierActionIsReportedOnceAndNeverRetried) {
+    // summon takes input's default text, so input's default stands for summon's combination.
     store->set({{"hotkeys", {{"summon", "Ctrl+Alt+T"}}}});
     hotkeys->register_hotkeys();
-    ASSERT_EQ(hotkeys->failed(), std::vector<std::string>{"Ctrl+Alt+T"});
-    changed_events = 0;
-    run_spawned();
-    EXPECT_EQ(clock.total_slept(), RETRY_ATTEMPTS * RETRY_INTERVAL_MS);
-    EXPECT_EQ(changed_events, RETRY_ATTEMPTS);
     EXPECT_EQ(hotkeys->failed(), std::vector<std::string>{"Ctrl+Alt+T"});
+    EXPECT_EQ(registrar.registered(), (std::set<Hotkey>{hk("Ctrl+Alt+T"), hk("Ctrl+Alt+P")}));
+    EXPECT_EQ(changed_events, 1);
+    EXPECT_TRUE(spawned.empty()) << "no retry can free a combination we hold ourselves";
+
+    // Next to a combination another program holds, only that one is retried.
+    registrar.hold_elsewhere(hk("Ctrl+Alt+P"));
+    hotkeys->register_hotkeys();
+    ASSERT_EQ(hotkeys->failed(), (std::vector<std::string>{"Ctrl+Alt+T", "Ctrl+Alt+P"}));
+    ASSERT_EQ(spawned.size(), 1u);
+    registrar.release_elsewhere(hk("Ctrl+Alt+P"));
+    run_spawned();
+    EXPECT_EQ(clock.total_slept(), RETRY_INTERVAL_MS);
+    EXPECT_EQ(hotkeys->failed(), std::vector<std::string>{"Ctrl+Alt+T"});
+    EXPECT_TRUE(registrar.registered().count(hk("Ctrl+Alt+P")));
 }
 
 TEST_F(HotkeysTest, RetryAfterASuspensionDropsEveryText) {

@@ -1,8 +1,12 @@
 // The POSIX file operations against a real temporary folder.
 #include "platform/linux/files_posix.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <fstream>
 
@@ -92,6 +96,38 @@ TEST_F(PosixFilesTest, AppendAddsLinesToAPrivateFileAndRefusesLinks) {
     fs::create_symlink(victim, root / "link.log");
     EXPECT_FALSE(files.append_line(root / "link.log", "injected"));
     EXPECT_EQ(files.read_file(victim), "keep");
+}
+
+TEST_F(PosixFilesTest, AppendRefusesWhatOthersMayHavePutAtTheName) {
+    // A FIFO with nobody reading: the open must neither block nor write.
+    const fs::path fifo = root / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    auto appended = std::async(std::launch::async, [&] { return files.append_line(fifo, "line"); });
+    if (appended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Unblock the writer before failing, so the test can end.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        appended.wait();
+        ::close(reader);
+        FAIL() << "append_line blocked on a FIFO";
+    }
+    EXPECT_FALSE(appended.get());
+    // A FIFO that someone reads is no log file either.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(files.append_line(fifo, "line"));
+    char buf[8];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0) << "a line went into the FIFO";
+    ::close(reader);
+
+    // A file that another user made and can read.
+    const fs::path theirs = root / "theirs.log";
+    write_plain(theirs, "");
+    ::chmod(theirs.c_str(), 0666);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(files.append_line(theirs, "line"));
+        EXPECT_EQ(files.read_file(theirs), "");
+    }
 }
 
 TEST_F(PosixFilesTest, OwnershipCheckAcceptsOnlyOurRealFolders) {

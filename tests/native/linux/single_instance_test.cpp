@@ -101,5 +101,19 @@ TEST_F(GuardFolder, FolderOpenToOthersIsMadePrivateAndALinkIsRefused) {
     EXPECT_EQ(via_link.acquire({{"orvanta"}, "/"}, [](InstanceMessage) {}), InstanceRole::Alone);
 }
 
+TEST_F(GuardFolder, AFirstInstanceWithoutItsSocketGivesTheGuardUp) {
+    // Something that is no socket and cannot be removed sits where the socket goes.
+    fs::create_directories(folder_ / "instance.sock" / "inside");
+    ::chmod(folder_.c_str(), 0700);
+    UnixSingleInstance first(folder_, inline_post(), 300);
+    EXPECT_EQ(first.acquire({{"orvanta"}, "/"}, [](InstanceMessage) {}), InstanceRole::Failed);
+    EXPECT_NE(first.failure().find("instance socket"), std::string::npos) << first.failure();
+    // The lock is free again: the next start is not left waiting for an instance that
+    // cannot hear it, and once the way is clear it takes the guard.
+    fs::remove_all(folder_ / "instance.sock");
+    UnixSingleInstance next(folder_, inline_post(), 300);
+    EXPECT_EQ(next.acquire({{"orvanta"}, "/"}, [](InstanceMessage) {}), InstanceRole::First);
+}
+
 }  // namespace
 }  // namespace orvanta::platform::linux_backend

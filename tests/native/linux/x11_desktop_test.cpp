@@ -54,11 +54,14 @@ TEST(X11Desktop, CursorMonitorAndModifiers) {
     EXPECT_EQ(desktop.cursor_pos(), (Point{321, 234}));
 
     const flow::WorkArea area = flow::monitor_work_area(desktop, 10, 10);
+    const Geometry screen = screen_geometry();
+    ASSERT_GT(screen.w, 0);
     EXPECT_EQ(area.left, 0);
     EXPECT_EQ(area.top, 0);
     EXPECT_GT(area.width, 0);
-    EXPECT_LE(area.width, 1280);
-    EXPECT_LE(area.height, 800);
+    EXPECT_GT(area.height, 0);
+    EXPECT_LE(area.width, screen.w);
+    EXPECT_LE(area.height, screen.h);
     EXPECT_GT(area.scale, 0.0);
 
     EXPECT_FALSE(desktop.modifiers_down().any());

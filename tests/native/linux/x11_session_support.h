@@ -178,4 +178,7 @@ inline Geometry geometry(const std::string& window) {
     return g;
 }
 
+// The screen of the session, as the root window spans it.
+inline Geometry screen_geometry() { return geometry(sh("xwininfo -root | awk '/Window id:/{print $4}'")); }
+
 }  // namespace orvanta::testing_x11

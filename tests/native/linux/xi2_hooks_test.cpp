@@ -34,10 +34,22 @@ public:
         hooks.stop_mouse_hook();
         thread.join();
     }
-    // Every message that arrives within `ms` of quiet.
-    std::vector<HookMessage> messages(int ms = 400) {
+    // Every message the input so far gave. A horizontal wheel turn on the bare desktop in
+    // the screen's far corner comes last: once its message is in, every earlier event has
+    // been handled.
+    std::vector<HookMessage> messages() {
+        const Geometry screen = screen_geometry();
+        const int x = screen.w - 2, y = screen.h - 2;
+        sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 6");
         std::vector<HookMessage> out;
-        while (auto m = channel->receive_for(std::chrono::milliseconds(ms))) out.push_back(*m);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            auto m = channel->receive_for(std::chrono::milliseconds(100));
+            if (!m) continue;
+            if (m->kind == HookKind::Wheel && m->x == x && m->y == y) return out;
+            out.push_back(*m);
+        }
+        ADD_FAILURE() << "the hook never reported the closing wheel turn";
         return out;
     }
 
@@ -48,6 +60,16 @@ public:
     flow::HookSender channel = std::make_shared<flow::HookChannel>();
     std::thread thread;
 };
+
+// Waits until `n` of the hook's catcher windows are mapped: the published areas are in force.
+void wait_for_catchers(int n) {
+    std::string out;
+    const bool done = wait_until([&] {
+        out = sh("xdotool search --onlyvisible --name '^orvanta-catcher$' 2>/dev/null | wc -l");
+        return std::atoi(out.c_str()) == n;
+    }, 10000);
+    EXPECT_TRUE(done) << "catchers mapped: " << out << ", expected " << n;
+}
 
 std::vector<HookKind> kinds(const std::vector<HookMessage>& m) {
     std::vector<HookKind> out;
@@ -85,7 +107,7 @@ TEST(Xi2MouseHook, PressesOnACatcherNeverReachTheWindowBelow) {
     // Our "toolbar" lies over the fixture's text view.
     const flow::Rect toolbar{g.x, g.y + 80, g.w, 100};
     running.hook.publish_hit_rects(toolbar, std::nullopt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_catchers(1);
     const std::string in_view = std::to_string(g.x + g.w / 2) + " " + std::to_string(g.y + 120);
 
     sh("xdotool mousemove " + in_view + " click 1");
@@ -98,7 +120,7 @@ TEST(Xi2MouseHook, PressesOnACatcherNeverReachTheWindowBelow) {
 
     // Without the catcher the same click focuses the text view.
     running.hook.publish_hit_rects(std::nullopt, std::nullopt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_catchers(0);
     sh("xdotool mousemove " + in_view + " click 1");
     sh("xdotool type y");
     EXPECT_TRUE(wait_until([&] { return fixture.field("area") == "y"; })) << fixture.field("area");
@@ -114,7 +136,7 @@ TEST(Xi2MouseHook, DraggingThePopupMovesItsWindow) {
     ASSERT_TRUE(start);
     running.hook.set_popup_window(window);
     running.hook.publish_hit_rects(std::nullopt, *start);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_catchers(1);
 
     const int px = start->x + 50, py = start->y + 150;
     sh("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1");
@@ -148,7 +170,7 @@ TEST(Xi2MouseHook, WheelOverACatcherScrollsTheWindowBelowAndCountsOnce) {
     RunningMouseHook running;
     // Our "popup" lies over mousepad's text; the wheel must still scroll it.
     running.hook.publish_hit_rects(std::nullopt, flow::Rect{g.x, g.y + g.h / 3, g.w, g.h / 3});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_catchers(1);
     const std::string shot = "/tmp/ov-wheel-" + std::to_string(getpid());
     sh("import -window " + window + " " + shot + "-before.png");
     sh("xdotool mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(g.y + g.h / 2) +
@@ -168,27 +190,81 @@ TEST(Xi2MouseHook, WheelOverACatcherScrollsTheWindowBelowAndCountsOnce) {
     std::remove(file.c_str());
 }
 
+// The key hook with a gate that counts its calls: a refused ";;" typed last is the sign
+// that everything typed before it was handled.
+class RunningKeyHook {
+public:
+    explicit RunningKeyHook() : hooks(input), state(hooks) {
+        state.update(true, channel, [this] {
+            ++gate_calls;
+            return allow.load();
+        });
+    }
+    bool installed() {
+        return wait_until([&] { return state.status() == KeyHookStatus::installed; });
+    }
+    // Triggers sent for what was typed so far; `pair` is the trigger key typed twice.
+    int triggers(const std::string& pair = ";;") {
+        allow = false;
+        const int before = gate_calls;
+        sh("xdotool type --delay 120 '" + pair + "'");
+        EXPECT_TRUE(wait_until([&] { return gate_calls > before; }, 10000)) << "the closing ';;' never reached the gate";
+        allow = true;
+        int n = 0;
+        while (auto m = channel->try_receive()) n += m->kind == HookKind::PhraseTrigger;
+        return n;
+    }
+
+    std::shared_ptr<InputState> input = std::make_shared<InputState>();
+    Xi2Hooks hooks;
+    flow::KeyHookState state;
+    std::shared_ptr<flow::HookChannel> channel = std::make_shared<flow::HookChannel>();
+    std::atomic<int> gate_calls{0};
+    std::atomic<bool> allow{true};
+};
+
 TEST(Xi2KeyHook, DoubleSemicolonTriggersOnceAndLeavesOne) {
     OV_REQUIRE_DISPLAY();
     GtkFixture fixture({"--focus", "entry"});
-    auto input = std::make_shared<InputState>();
-    Xi2Hooks hooks(input);
-    flow::KeyHookState state(hooks);
-    auto channel = std::make_shared<flow::HookChannel>();
-    state.update(true, channel, [] { return true; });
-    ASSERT_TRUE(wait_until([&] { return state.status() == KeyHookStatus::installed; }));
+    RunningKeyHook running;
+    ASSERT_TRUE(running.installed());
 
     sh("xdotool type --delay 120 'a;;'");
     ASSERT_TRUE(wait_until([&] { return fixture.field("entry") == "a;"; })) << fixture.field("entry");
-    int triggers = 0;
-    while (auto m = channel->receive_for(std::chrono::milliseconds(300))) triggers += m->kind == HookKind::PhraseTrigger;
-    EXPECT_EQ(triggers, 1);
+    EXPECT_EQ(running.triggers(), 1);
+    ASSERT_TRUE(wait_until([&] { return fixture.field("entry") == "a;;;"; })) << fixture.field("entry");
 
     // Off: nothing is taken back any more.
-    state.update(false, channel, {});
+    running.state.update(false, running.channel, {});
     sh("xdotool type --delay 120 ';;'");
-    EXPECT_TRUE(wait_until([&] { return fixture.field("entry") == "a;;;"; })) << fixture.field("entry");
-    EXPECT_FALSE(channel->try_receive());
+    EXPECT_TRUE(wait_until([&] { return fixture.field("entry") == "a;;;;;"; })) << fixture.field("entry");
+    EXPECT_FALSE(running.channel->try_receive());
+}
+
+// Sets the session's keyboard layout for one test and puts the old one back.
+class Layout {
+public:
+    explicit Layout(const std::string& layout) : before_(sh("setxkbmap -query | awk '/^layout:/{print $2}'")) {
+        sh("setxkbmap " + layout);
+    }
+    ~Layout() { sh("setxkbmap " + (before_.empty() ? std::string("us") : before_)); }
+
+private:
+    std::string before_;
+};
+
+TEST(Xi2KeyHook, TheTriggerIsTheUsSemicolonKeyWhateverTheLayoutTypes) {
+    OV_REQUIRE_DISPLAY();
+    // On the German layout that key types "ö", and ";" needs Shift.
+    Layout german("de");
+    GtkFixture fixture({"--focus", "entry"});
+    RunningKeyHook running;
+    ASSERT_TRUE(running.installed());
+
+    sh("xdotool type --delay 120 'aöö'");
+    ASSERT_TRUE(wait_until([&] { return fixture.field("entry") == "aö"; })) << fixture.field("entry");
+    EXPECT_EQ(running.triggers("öö"), 1);
+    EXPECT_TRUE(wait_until([&] { return fixture.field("entry") == "aööö"; })) << fixture.field("entry");
 }
 
 }  // namespace

@@ -43,6 +43,15 @@ TEST(AllowList, AdmitsOnlyTheServicePatterns) {
         {"https://orvanta.com/update.json", false},
         {"https://orvanta.com/update-desktop.json/../secret", false},
         {"https://orvanta.com/update-desktop.json/%2e%2E/secret", false},
+        // only the update file itself, with or without a query
+        {"https://orvanta.com/update-desktop.json?", true},
+        {"https://orvanta.com/update-desktop.json#top", true},
+        {"https://orvanta.com/update-desktop.json.bak", false},
+        {"https://orvanta.com/update-desktop.jsonx/admin", false},
+        {"https://orvanta.com/update-desktop.json%2f..%2fsecret", false},
+        {"https://orvanta.com/update-desktop.json/", false},
+        {"https://orvanta.com/update-desktop.json;x", false},
+        {"https://orvanta.com/update-desktop.JSON", false},
         {"https://api.deepl.com/v2/./translate", false},
         // other schemes, ports and malformed forms
         {"http://api.deepl.com/v2/translate", false},
