@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "util/utf8_path.h"
+
 namespace orvanta::main {
 namespace {
 
@@ -86,10 +88,10 @@ util::Result<nlohmann::json> save_download(platform::DesktopServices& services, 
     const auto folder = services.downloads_folder();
     if (!folder) return Answer::fail(std::string(unknown_path_text));
     // An empty name joins to the folder itself, which the write then refuses.
-    const auto file = *folder / download_file_name(name);
+    const auto file = *folder / util::path_from_utf8(download_file_name(name));
     if (auto error = services.write_download(file, content)) return Answer::fail(*error);
     services.reveal_file(file);
-    return Answer::ok(file.string());
+    return Answer::ok(util::path_to_utf8(file));
 }
 
 }  // namespace orvanta::main

@@ -4,6 +4,7 @@
 
 #include "fakes/fake_desktop_services.h"
 #include "main/save_download.h"
+#include "util/utf8_path.h"
 
 namespace orvanta::main {
 namespace {
@@ -61,9 +62,11 @@ TEST(SaveDownload, WritesCleanedNameAnswersPathThenReveals) {
     fakes::FakeDesktopServices services;
     const std::string content = "{\"email\":\"李@example.com\"}\n";
     auto answer = save_download(services, "orvanta/账号:导出.json", content);
-    const std::filesystem::path file = "/home/user/Downloads/orvanta_账号_导出.json";
+    // Joined as the program joins it (a backslash on Windows).
+    const std::filesystem::path file =
+        std::filesystem::path("/home/user/Downloads") / util::path_from_utf8("orvanta_账号_导出.json");
     ASSERT_TRUE(answer) << answer.error;
-    EXPECT_EQ(*answer.value, json(file.string()));
+    EXPECT_EQ(*answer.value, json(util::path_to_utf8(file)));
     EXPECT_EQ(services.files.at(file), content);
     EXPECT_EQ(services.revealed, std::vector<std::filesystem::path>{file});
 }
