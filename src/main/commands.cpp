@@ -4,6 +4,8 @@
 
 #include <future>
 
+#include "account/credential_refresh.h"
+#include "account/token_cache.h"
 #include "flow/clipboard_ops.h"
 #include "flow/flow.h"
 #include "flow/replace.h"
@@ -12,13 +14,16 @@
 
 #include "flow/flow.h"
 #include "main/app_info.h"
+#include "main/endpoints.h"
 #include "main/autostart.h"
 #include "main/notify.h"
 #include "main/open_site.h"
 #include "main/save_download.h"
 #include "main/settings_window.h"
+#include "main/setup.h"
 #include "main/tray.h"
 #include "settings/store_commands.h"
+#include "util/clock.h"
 
 namespace orvanta::main {
 namespace {
@@ -154,9 +159,37 @@ void register_service_commands(Dispatcher& dispatcher) {
                    });
 }
 
+// The access credential of the account: exchanged under the TokenCache lock, which is
+// taken before any store lock (the store's own lock is taken per operation inside it).
+void register_account_commands(Dispatcher& dispatcher) {
+    using Answer = util::Result<json>;
+    using account::TokenCache;
+    dispatcher.add("account_access", Runs::async, uses<flow::Flow, TokenCache, platform::Http, EndpointTable>(),
+                   args(arg<bool>("force")),
+                   [](flow::Flow& flow, TokenCache& tokens, platform::Http& http, EndpointTable& endpoints,
+                      bool force) {
+                       const account::RefreshService service{http, util::steady_clock(),
+                                                             endpoints.base(Service::account).url()};
+                       auto access = account::account_access(tokens, *flow.store(), flow.store_observer(), service, force);
+                       if (!access) return Answer::fail(access.error);
+                       return Answer::ok(*access.value);
+                   });
+    dispatcher.add("account_set_access", Runs::async, uses<TokenCache>(),
+                   args(arg<std::string>("refresh"), arg<std::string>("access"), arg<WholeSeconds>("expiresIn")),
+                   [](TokenCache& tokens, std::string refresh, std::string access, WholeSeconds expires_in) {
+                       account::account_set_access(tokens, util::steady_clock(), refresh, access, expires_in);
+                       return Answer::ok(nullptr);
+                   });
+}
+
 }  // namespace
 
+void plug_token_cache(SetupSteps& steps) {
+    steps.token_cache = [](SetupContext& ctx) { ctx.platform.states.put(std::make_shared<account::TokenCache>()); };
+}
+
 void register_commands(Dispatcher& dispatcher) {
+    register_account_commands(dispatcher);
     register_flow_commands(dispatcher);
     register_store_commands(dispatcher);
     register_shell_commands(dispatcher);
