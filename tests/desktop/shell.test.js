@@ -30,7 +30,9 @@ test('starts under a test profile with three hidden floating windows whose pages
   const settings = windows.find((x) => x.label === 'settings');
   assert.equal(settings.visible, true);
   assert.deepEqual([settings.w, settings.h], [900, 640]);
-  assert.equal(await app.eval('settings', 'return document.title'), 'Orvanta 设置');
+  // The page titles its window in the interface language (English under the test session's locale).
+  await waitFor(() => app.eval('settings', 'return typeof ovSettings === "object" && document.title === tr("Orvanta 设置")'), { what: 'the settings title' });
+  assert.match(await app.eval('settings', 'return document.title'), /^Orvanta (设置|Settings)$/);
   assert.equal(await app.eval('popup', 'return OV_T.window.getCurrent().label'), 'popup');
   assert.equal(await app.eval('toolbar', 'return typeof OV_ENDPOINTS === "object" && Object.isFrozen(OV_ENDPOINTS)'), true);
   await app.screenshot('shell-start');
