@@ -25,6 +25,7 @@ suite "fuzz" ./scripts/fuzz.sh 5
 suite "pages" ./scripts/node-tests.sh tests/ui
 suite "browser" ./scripts/node-tests.sh tests/browser
 suite "desktop" env OV_TEST_CONCURRENCY=1 ./scripts/x-session.sh ./scripts/node-tests.sh tests/desktop
+suite "desktop figures (smoke)" ./scripts/x-session.sh node tests/desktop/bench/figures.js --runs 3 --idle 5
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed suites: ${failed[*]}"

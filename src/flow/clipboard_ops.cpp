@@ -1,6 +1,6 @@
 #include "flow/clipboard_ops.h"
 
-#include "flow/window_info.h"
+#include "flow/uia_probe.h"
 #include "util/unicode.h"
 
 namespace orvanta::flow {
@@ -95,8 +95,10 @@ bool ClipboardOps::wait_for_copy(std::uint32_t before, std::uint64_t limit) {
     return false;
 }
 
+bool ClipboardOps::password_focused() { return focused_is_password_field(desktop_, accessibility_); }
+
 PasteResult ClipboardOps::paste_text(std::string_view text) {
-    if (focused_is_password_edit(desktop_)) return PasteResult::password;
+    if (password_focused()) return PasteResult::password;
     std::lock_guard whole_sequence(sequence_);
     wait_modifiers_released();
     const ClipboardSnapshot saved = snapshot_clipboard();
@@ -111,7 +113,7 @@ PasteResult ClipboardOps::paste_text(std::string_view text) {
 }
 
 std::optional<std::string> ClipboardOps::copy_selection() {
-    if (focused_is_password_edit(desktop_)) return std::nullopt;
+    if (password_focused()) return std::nullopt;
     std::lock_guard whole_sequence(sequence_);
     wait_modifiers_released();
     const ClipboardSnapshot saved = snapshot_clipboard();
@@ -130,7 +132,7 @@ std::optional<std::string> ClipboardOps::copy_selection() {
 }
 
 std::optional<std::string> ClipboardOps::copy_input_box() {
-    if (focused_is_password_edit(desktop_)) return std::nullopt;
+    if (password_focused()) return std::nullopt;
     std::lock_guard whole_sequence(sequence_);
     wait_modifiers_released();
     const ClipboardSnapshot saved = snapshot_clipboard();
@@ -146,6 +148,9 @@ std::optional<std::string> ClipboardOps::copy_input_box() {
     return text.value_or(std::string());
 }
 
-bool ClipboardOps::copy_text(std::string_view text) { return write_clipboard_text(text, false); }
+bool ClipboardOps::copy_text(std::string_view text) {
+    std::lock_guard after_any_sequence(sequence_);
+    return write_clipboard_text(text, false);
+}
 
 }  // namespace orvanta::flow

@@ -6,7 +6,10 @@
 // like every restored clipboard, is marked private.
 //
 // One lock spans each whole sequence (snapshot, keys, restore), so two sequences never put
-// back each other's contents. The routines block; time goes through util::Clock.
+// back each other's contents. The user's own copies (copy_text, the toolbar's copy) take
+// the same lock, so a paste's restore never puts the old clipboard back over them. A
+// password field (by the platform's own notion) is refused before anything touches the
+// clipboard. The routines block; time goes through util::Clock.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/accessibility.h"
 #include "platform/clipboard.h"
 #include "platform/desktop.h"
 #include "util/clock.h"
@@ -50,8 +54,9 @@ std::string_view error_code(PasteResult result);
 
 class ClipboardOps {
 public:
-    ClipboardOps(platform::Clipboard& clipboard, platform::Desktop& desktop, util::Clock& clock)
-        : clipboard_(clipboard), desktop_(desktop), clock_(clock) {}
+    ClipboardOps(platform::Clipboard& clipboard, platform::Desktop& desktop, platform::Accessibility& accessibility,
+                 util::Clock& clock)
+        : clipboard_(clipboard), desktop_(desktop), accessibility_(accessibility), clock_(clock) {}
 
     // Up to 20 attempts, 15 ms apart. Null when every attempt failed.
     std::unique_ptr<platform::ClipboardSession> open_clipboard_retry(platform::ClipboardAccess access);
@@ -70,15 +75,17 @@ public:
     // One key (Backspace) after the modifiers are up.
     void send_key(platform::TapKey key);
 
+    // "password" for a password field, with no key sent and the clipboard untouched.
     PasteResult paste_text(std::string_view text);
     // The selection of the focused control, trimmed; absent when nothing (or only blanks)
-    // could be copied.
+    // could be copied, and for a password field.
     std::optional<std::string> copy_selection();
     // The whole text of the focused control, untrimmed ("" when nothing was copied); absent
-    // only for a classic password box. The box is left with everything selected.
+    // only for a password field. The box is left with everything selected.
     std::optional<std::string> copy_input_box();
     // Ordinary text on the clipboard at the user's request (no snapshot, no marks); false
-    // when the clipboard could not be written.
+    // when the clipboard could not be written. Waits for a sequence under way (at most a
+    // paste's wait), so that sequence's restore cannot replace what the user copied.
     bool copy_text(std::string_view text);
 
     void set_owner(platform::WindowId window) { clipboard_.set_owner(window); }
@@ -87,9 +94,12 @@ private:
     // Waits up to `limit` ms after the chord for the clipboard's sequence number to move
     // from `before`.
     bool wait_for_copy(std::uint32_t before, std::uint64_t limit);
+    // The focused control is a password field: nothing may be copied or pasted.
+    bool password_focused();
 
     platform::Clipboard& clipboard_;
     platform::Desktop& desktop_;
+    platform::Accessibility& accessibility_;
     util::Clock& clock_;
     std::mutex sequence_;
 };

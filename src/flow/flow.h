@@ -179,6 +179,11 @@ public:
     void open_phrases(PhraseArmed armed);
     void phrase_cancel(bool refocus);
 
+    // The window system closed one of the floating windows (Alt+F4, the window manager's
+    // close): the same as its page closing it, so no stale target, rectangle or armed
+    // picker is left behind for a later layout to show again.
+    void window_closed(std::string_view label);
+
     // window_ready: the popup's page is up; it owns the program's clipboard writes.
     void window_ready(std::string_view label);
 

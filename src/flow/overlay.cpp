@@ -6,6 +6,7 @@
 #include "flow/flow.h"
 #include "flow/placement.h"
 #include "flow/window_info.h"
+#include "util/stage_marks.h"
 
 namespace orvanta::flow {
 namespace {
@@ -31,6 +32,7 @@ void Flow::hide_toolbar() {
 }
 
 void Flow::toolbar_layout(double w, double h) {
+    util::mark_stage(util::Stage::toolbar_layout);
     const auto anchor = selection.with([](const SelectionSnapshot& s) { return s.anchor; });
     const auto area = monitor_work_area(services_.desktop, anchor.x, anchor.y);
     const auto rect = place_toolbar(anchor, w, h, area);
@@ -130,6 +132,14 @@ void Flow::open_phrases(PhraseArmed armed) {
     app().emit_to(phrases_label, "phrases:open", {{"lang", *lang}, {"app", info.exe}});
     // The picker is the one floating window that takes the keyboard: the user types a search.
     app().show_focused_at(phrases_label, bounds_of(rect));
+}
+
+void Flow::window_closed(std::string_view label) {
+    if (label == POPUP) hide_popup();
+    // As Escape in the picker: the user dismissed it from the keyboard, so the focus goes
+    // back to where the phrase would have gone.
+    else if (label == PHRASES) phrase_cancel(true);
+    else if (label == TOOLBAR) hide_toolbar();
 }
 
 void Flow::phrase_cancel(bool refocus) {

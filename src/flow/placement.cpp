@@ -25,6 +25,12 @@ std::int32_t narrow(std::int64_t v) {
 
 std::int32_t content_px(double css, double scale) { return saturate(std::ceil(css * scale)); }
 
+std::int32_t fit_content(double css, double scale, std::int32_t extent) {
+    const std::int32_t px = std::max(content_px(css, scale), 0);
+    // A work area that could not be read (all zeros) bounds nothing.
+    return extent > 0 ? std::min(px, extent) : px;
+}
+
 std::int32_t fixed_px(double css, double scale) { return saturate(std::trunc(css * scale)); }
 
 std::int32_t clamp_into(std::int32_t v, std::int32_t low, std::int32_t extent, std::int32_t size) {
@@ -48,13 +54,13 @@ Rect centred_above_or_below(Point anchor, std::int32_t W, std::int32_t H, std::i
 }  // namespace
 
 Rect place_toolbar(Point anchor, double w, double h, const WorkArea& area) {
-    return centred_above_or_below(anchor, content_px(w, area.scale), content_px(h, area.scale),
+    return centred_above_or_below(anchor, fit_content(w, area.scale, area.width), fit_content(h, area.scale, area.height),
                                   fixed_px(TOOLBAR_GAP, area.scale), area);
 }
 
 Rect place_popup(Point anchor, double w, double h, const WorkArea& area) {
-    const auto W = content_px(w, area.scale);
-    const auto H = content_px(h, area.scale);
+    const auto W = fit_content(w, area.scale, area.width);
+    const auto H = fit_content(h, area.scale, area.height);
     const auto left =
         clamp_into(narrow(std::int64_t{anchor.x} - fixed_px(POPUP_LEFT_SHIFT, area.scale)), area.left, area.width, W);
     const auto off = fixed_px(POPUP_GAP, area.scale);
@@ -65,8 +71,8 @@ Rect place_popup(Point anchor, double w, double h, const WorkArea& area) {
 }
 
 Rect resize_popup(Point origin, double w, double h, const WorkArea& area) {
-    const auto W = content_px(w, area.scale);
-    const auto H = content_px(h, area.scale);
+    const auto W = fit_content(w, area.scale, area.width);
+    const auto H = fit_content(h, area.scale, area.height);
     std::int32_t x = origin.x;
     std::int32_t y = origin.y;
     const std::int64_t bottom = std::int64_t{area.top} + area.height;

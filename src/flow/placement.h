@@ -1,8 +1,8 @@
 #pragma once
 // Where the floating windows go, in physical pixels. Pages report sizes in CSS pixels of
 // their window; they are multiplied by the scale of the monitor at the anchor: content
-// sizes rounded up, fixed sizes and offsets truncated. Every placement is clamped into the
-// monitor's work area, aligning a window larger than the area with its left or top edge.
+// sizes rounded up (and cut to the work area), fixed sizes and offsets truncated. Every
+// placement is clamped into the monitor's work area.
 #include <cstdint>
 
 #include "flow/window_info.h"
@@ -11,6 +11,9 @@ namespace orvanta::flow {
 
 // ceil(css × scale), saturated at the i32 limits; NaN gives 0.
 std::int32_t content_px(double css, double scale);
+// A page-reported content size in physical pixels, never negative and never larger than the
+// work area's extent (when it is known), so no page can cover the desktop with a window.
+std::int32_t fit_content(double css, double scale, std::int32_t extent);
 // trunc(css × scale), saturated at the i32 limits; NaN gives 0.
 std::int32_t fixed_px(double css, double scale);
 // low when v < low, else min(v, max(low, low + extent − size)).

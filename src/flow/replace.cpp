@@ -73,6 +73,8 @@ Answer replace_text(Flow& flow, std::string_view text, ReplaceMode mode, const s
     if (!first) return fail(first.error);
 
     if (!expected) {
+        // Not even the Ctrl+A goes into a password field.
+        if (focused_is_password_field(services.desktop, services.accessibility)) return fail("password");
         if (mode == ReplaceMode::input_box) {
             services.clipboard.send_ctrl_key(platform::ChordKey::a);
             services.clock.sleep_ms(SELECT_ALL_WAIT_MS);
@@ -80,7 +82,8 @@ Answer replace_text(Flow& flow, std::string_view text, ReplaceMode mode, const s
         return paste_answer(services.clipboard.paste_text(text));
     }
 
-    if (util::trim_white_space(*expected).empty() || focused_is_password_edit(services.desktop)) return fail("changed");
+    if (util::trim_white_space(*expected).empty() || focused_is_password_field(services.desktop, services.accessibility))
+        return fail("changed");
     const bool holds = mode == ReplaceMode::input_box ? input_box_holds(flow, *expected)
                                                       : selection_holds(services.accessibility, *expected);
     if (!holds) return fail("changed");

@@ -9,6 +9,7 @@
 #include "flow/inspection.h"
 #include "flow/uia_probe.h"
 #include "flow/window_info.h"
+#include "util/stage_marks.h"
 #include "util/unicode.h"
 
 namespace orvanta::flow {
@@ -31,16 +32,20 @@ std::string_view toolbar_mode(bool input_field, std::optional<std::string_view> 
 
 void Flow::show_toolbar(std::int32_t x, std::int32_t y, bool ibeam, bool forced) {
     auto& desktop = services_.desktop;
-    const auto info = window_info(desktop, desktop.foreground_window());
+    // The caret is asked for below, and only where the input-field guess needs it.
+    auto info = window_info_without_caret(desktop, desktop.foreground_window());
     if (info.own || info.busy || info.console) return;
     if (exe_in_list(store_->get_string("blockApps", DEFAULT_BLOCK_APPS), info.exe)) return;
 
+    util::mark_stage(util::Stage::inspected);
     const auto probe = read_focused_uia(desktop, services_.accessibility, services_.debug_log);
+    util::mark_stage(util::Stage::captured);
     if (probe.password) return;
 
     bool input_field = probe.editable;
     if (!input_field) {
         const double scale = monitor_work_area(desktop, x, y).scale;
+        if (is_chat_app(info.exe)) info.caret = window_info(desktop, info.window).caret;
         if (const auto guess = chat_input_guess(info.exe, info.rect, y, info.caret, scale)) {
             input_field = guess->input;
             debug("chat app=" + info.exe + " caret=" + yes_no(info.caret.has_value()) + " guess=" +
@@ -85,6 +90,7 @@ void Flow::show_toolbar(std::int32_t x, std::int32_t y, bool ibeam, bool forced)
     const auto target = store_->get_string("outgoingTarget", "EN-US");
     app().emit_to(std::string(TOOLBAR), "toolbar:show",
                   {{"mode", std::string(mode)}, {"app", info.exe}, {"target", target}});
+    util::mark_stage(util::Stage::toolbar_show);
 }
 
 }  // namespace orvanta::flow

@@ -81,7 +81,7 @@ util::Result<nlohmann::json> toolbar_action(Flow& flow, const std::string& act) 
         const auto count = record(flow, snapshot, *text, side);
         if (act == "add") {
             flash_and_hide(flow, {{"count", count}}, ADD_FLASH_MS);
-        } else if (flow.services().clipboard.write_clipboard_text(*text, false)) {
+        } else if (flow.services().clipboard.copy_text(*text)) {
             flash_and_hide(flow, {{"kind", "copied"}}, COPY_FLASH_MS);
         } else {
             // Nothing reached the clipboard: no "copied" flash that would say otherwise.

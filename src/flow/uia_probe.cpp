@@ -29,6 +29,10 @@ std::optional<std::string> joined_selection(const std::vector<std::string>& rang
     return std::string(trimmed);
 }
 
+bool focused_is_password_field(platform::Desktop& desktop, platform::Accessibility& accessibility) {
+    return focused_is_password_edit(desktop) || accessibility.focused_is_password();
+}
+
 UiaProbe read_focused_uia(platform::Desktop& desktop, platform::Accessibility& accessibility,
                           const DebugLine& debug) {
     if (focused_is_password_edit(desktop)) return UiaProbe{std::nullopt, false, true};

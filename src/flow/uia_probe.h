@@ -29,6 +29,11 @@ using DebugLine = std::function<void(std::string_view)>;
 UiaProbe read_focused_uia(platform::Desktop& desktop, platform::Accessibility& accessibility,
                           const DebugLine& debug = {});
 
+// The focused control is a password field by the platform's own notion: a classic password
+// box (Windows), or an element the accessibility layer reports as one (UI Automation's
+// IsPassword, AT-SPI's password role; on X11 the only way to know). Reads no text.
+bool focused_is_password_field(platform::Desktop& desktop, platform::Accessibility& accessibility);
+
 // The editable rule on its own: the element's control type and value state, with the
 // classic class rule as the fallback.
 bool uia_editable(std::int32_t control_type, platform::ValueState value, bool class_editable);

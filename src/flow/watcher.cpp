@@ -8,6 +8,7 @@
 #include "flow/inspection.h"
 #include "flow/mouse_hook.h"
 #include "flow/window_info.h"
+#include "util/stage_marks.h"
 
 namespace orvanta::flow {
 namespace {
@@ -23,8 +24,10 @@ std::int32_t chat_list_band(double scale, std::int32_t window_width) {
 void Watcher::handle(const HookMessage& m) {
     switch (m.kind) {
         case HookKind::Selection:
+            util::mark_stage(util::Stage::selection_taken);
             if (!flow_->store()->get_bool("toolbarEnabled", true)) return;
             flow_->services().clock.sleep_ms(SELECTION_PAUSE_MS);
+            util::mark_stage(util::Stage::settled);
             flow_->show_toolbar(m.x, m.y, m.flag == 1, false);
             return;
         case HookKind::Press: on_press(m.x, m.y); return;
@@ -43,7 +46,7 @@ void Watcher::on_press(std::int32_t x, std::int32_t y) {
     if (remembers) {
         auto& desktop = flow_->services().desktop;
         const auto window = desktop.window_at(x, y);
-        const auto info = window_info(desktop, window);
+        const auto info = window_info_without_caret(desktop, window);
         const auto band = chat_list_band(monitor_work_area(desktop, x, y).scale, info.rect.w);
         // A press in a chat's list of conversations switches chats: what comes next belongs
         // to another exchange.

@@ -55,9 +55,9 @@ bool is_password_edit(std::string_view class_name, std::uint32_t style) {
     return equals_ignoring_ascii_case(class_name, "Edit") && (style & ES_PASSWORD_STYLE) != 0;
 }
 
-WindowInfo window_info(platform::Desktop& desktop, WindowId window) {
-    if (!window) return {};
-    const platform::WindowFacts facts = desktop.window_facts(window);
+namespace {
+
+WindowInfo info_from(platform::Desktop& desktop, WindowId window, const platform::WindowFacts& facts) {
     WindowInfo info;
     info.window = window;
     info.own = facts.own_process;
@@ -67,6 +67,18 @@ WindowInfo window_info(platform::Desktop& desktop, WindowId window) {
     if (facts.caret) info.caret = fix_caret(*facts.caret);
     info.busy = desktop.user_state() != platform::UserState::normal;
     return info;
+}
+
+}  // namespace
+
+WindowInfo window_info(platform::Desktop& desktop, WindowId window) {
+    if (!window) return {};
+    return info_from(desktop, window, desktop.window_facts(window));
+}
+
+WindowInfo window_info_without_caret(platform::Desktop& desktop, WindowId window) {
+    if (!window) return {};
+    return info_from(desktop, window, desktop.window_facts_without_caret(window));
 }
 
 WorkArea monitor_work_area(platform::Desktop& desktop, std::int32_t x, std::int32_t y) {

@@ -40,6 +40,9 @@ inline constexpr std::uint32_t ES_READONLY_STYLE = 0x0800;
 inline constexpr std::string_view CONSOLE_CLASSES[] = {"ConsoleWindowClass", "CASCADIA_HOSTING_WINDOW_CLASS"};
 
 WindowInfo window_info(platform::Desktop& desktop, WindowId window);
+// window_info without the caret (it stays absent): the caret is an accessibility round trip
+// that a selection or a press elsewhere rarely needs.
+WindowInfo window_info_without_caret(platform::Desktop& desktop, WindowId window);
 WorkArea monitor_work_area(platform::Desktop& desktop, std::int32_t x, std::int32_t y);
 // The cursor position; (0, 0) when it cannot be read.
 Point cursor_pos(platform::Desktop& desktop);

@@ -78,6 +78,12 @@ public:
     // The focused element's selection; absent without a client, without a focused element,
     // or when the element offers no text selection.
     virtual std::optional<FocusedSelection> focused_selection() = 0;
+    // The focused element of the foreground application is a password field, as this layer
+    // knows one: AT-SPI's role "password text"; UI Automation's IsPassword. False without a
+    // client, without a focused element, or when the layer does not answer in time. Every
+    // copy, paste and replacement asks this before it touches the clipboard, so it reads
+    // no text and no selection.
+    virtual bool focused_is_password() = 0;
 };
 
 }  // namespace orvanta::platform

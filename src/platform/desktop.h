@@ -100,9 +100,17 @@ public:
     virtual WindowId window_at(std::int32_t x, std::int32_t y) = 0;
     // Facts of a window; a null window gives the default facts without asking the system.
     virtual WindowFacts window_facts(WindowId window) = 0;
+    // The same facts without the caret, which may cost a round trip to the accessibility
+    // layer; for callers that only need who the window is and where it lies.
+    virtual WindowFacts window_facts_without_caret(WindowId window) {
+        WindowFacts facts = window_facts(window);
+        facts.caret.reset();
+        return facts;
+    }
     virtual UserState user_state() = 0;
     // The focused classic control of the foreground window; absent when there is none or
-    // the backend has no classic controls.
+    // the backend has no classic controls (X11). A password field without a classic control
+    // is known only to the accessibility layer (Accessibility::focused_is_password).
     virtual std::optional<FocusedControl> focused_control() = 0;
 
     virtual std::optional<Point> cursor_pos() = 0;

@@ -112,6 +112,11 @@ public:
     virtual std::optional<std::uint64_t> native_id(const std::string& label) const = 0;
     // Called on the main thread with the new outer position whenever a window moves.
     virtual void on_window_moved(std::function<void(const std::string& label, int x, int y)> fn) = 0;
+    // Called on the main thread after the window system asked to close a floating window
+    // (Alt+F4, a window manager's close, WM_DELETE_WINDOW / WM_CLOSE). The shell has hidden
+    // it (floating windows are never destroyed); what the program keeps about the window is
+    // the handler's to clear, exactly as when its page closes it.
+    virtual void on_window_closed(std::function<void(const std::string& label)> fn) = 0;
 
     // Events to pages: the payload reaches the page's listeners of `event`. False when the
     // window does not exist.

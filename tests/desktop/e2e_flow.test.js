@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { startRoad, xdo, sleep, waitFor, clipboardText } = require('./e2e-support/session');
+const { startRoad, xdo, waitFor, clipboardText, setClipboardText, DEADLINE } = require('./e2e-support/session');
 const { startProgram } = require('./support/program');
 
 const LINE = 'Hello world from the customer, please send the price list.';
@@ -17,11 +17,29 @@ async function selectInPad(road, pad) {
   return release;
 }
 
-// mousepad's whole text, copied the way a user would.
+// mousepad's whole text, copied the way a user would: a marker goes on the clipboard
+// first, so the copy is seen to have landed when the marker is gone.
 async function wholeText() {
-  await xdo('key', '--clearmodifiers', 'ctrl+a', 'ctrl+c');
-  await sleep(300);
-  return (await clipboardText()).trimEnd();
+  const marker = `marker ${Date.now()}`;
+  const holder = await setClipboardText(marker);
+  try {
+    await waitFor(async () => (await clipboardText()) === marker, { timeout: DEADLINE, what: 'the marker on the clipboard' });
+    await xdo('key', '--clearmodifiers', 'ctrl+a', 'ctrl+c');
+    const copied = await waitFor(async () => { const t = await clipboardText(); return t !== marker && t; },
+      { timeout: DEADLINE, what: 'mousepad\'s copy on the clipboard' });
+    return copied.trimEnd();
+  } finally {
+    holder.kill();
+  }
+}
+
+// The toolbar, once shown, until it hides by itself; the time between the two. Any input
+// that hid it earlier than its 8 s idle rule shows as a short time.
+async function shownUntilIdle(road) {
+  await road.waitShown('toolbar');
+  const shownAt = Date.now();
+  await road.waitHidden('toolbar', 8000 + DEADLINE);
+  return Date.now() - shownAt;
 }
 
 test('the toolbar hides on keyboard input, and by itself once it was left alone for 8 s', async (t) => {
@@ -30,34 +48,36 @@ test('the toolbar hides on keyboard input, and by itself once it was left alone 
 
   await selectInPad(road, pad);
   await xdo('key', 'Right');
-  await road.waitHidden('toolbar', 5000);
+  await road.waitHidden('toolbar');
 
-  const release = await selectInPad(road, pad);
-  // The pointer leaves the selection, but not onto the toolbar.
+  await road.drag(pad, 2, 120, 2 + SELECTED.length * 9);
+  // The pointer leaves the selection, but not onto the toolbar: a move hides nothing.
   await xdo('mousemove_relative', '--', '0', '150');
-  await sleep(3000);
-  assert.equal((await road.window('toolbar')).visible, true, 'still shown 3 s after it appeared');
-  await road.waitHidden('toolbar', 15000);
-  assert.ok(release);
+  const shown = await shownUntilIdle(road);
+  // Measured from when the test saw it shown, so a little under the program's 8 s.
+  assert.ok(shown >= 7000, `hidden by itself after ${shown} ms, not at once`);
 });
 
 test('the summon hotkey shows the toolbar at the cursor for a keyboard selection, and it stays', async (t) => {
   const road = await startRoad(t, { profile: 'e2e-summon' });
   const pad = await road.mousepad(DOCUMENT);
   await pad.activate();
-  // A selection made with the keyboard: no mouse gesture offers the toolbar.
+  // A selection made with the keyboard: no mouse gesture offers the toolbar. mousepad has
+  // taken the keys once the accessibility layer reports the selection.
   await xdo('key', '--clearmodifiers', 'ctrl+Home', 'shift+ctrl+Right', 'shift+ctrl+Right');
-  await sleep(300);
+  await pad.reachable((facts) => (facts.selection || []).join('').trim() === 'Hello world', 'the keyboard selection in mousepad');
   assert.equal((await road.window('toolbar')).visible, false);
 
-  await xdo('mousemove', 640, 500);
+  await xdo('mousemove', '--sync', 640, 500);
   await xdo('key', '--clearmodifiers', 'ctrl+alt+q');
   const toolbar = await road.waitShown('toolbar');
   assert.ok(toolbar.x <= 640 && 640 <= toolbar.x + toolbar.w, `toolbar ${JSON.stringify(toolbar)} centred on the cursor`);
   assert.ok(toolbar.y + toolbar.h <= 500, 'above the cursor');
-  await sleep(1500);
-  assert.equal((await road.window('toolbar')).visible, true, 'the released modifiers did not hide it');
   await road.screenshot('summon');
+  // The hotkey's own modifiers are released right after it fires: that is no typing, so the
+  // toolbar stays until its idle rule hides it.
+  const shown = await shownUntilIdle(road);
+  assert.ok(shown >= 7000, `the released modifiers did not hide it (hidden after ${shown} ms)`);
 });
 
 test('replace_selection with the expected text replaces the selection in mousepad; undo_replace brings it back', async (t) => {
@@ -76,9 +96,11 @@ test('replace_selection with the expected text replaces the selection in mousepa
 
   // The select-all of the copy above is dropped first; then the replacement is undone.
   await xdo('key', 'Right');
+  await pad.reachable((facts) => (facts.selection || ['x']).join('') === '', 'the select-all to be dropped');
   assert.equal(await road.app.invoke('popup', 'undo_replace', {}), null);
-  await sleep(300);
-  assert.equal(await wholeText(), DOCUMENT.trimEnd());
+  let text = '';
+  await waitFor(async () => (text = await wholeText()) === DOCUMENT.trimEnd(),
+    { timeout: DEADLINE, what: 'the undo in mousepad' }).catch((e) => { throw new Error(`${e.message}; mousepad holds ${JSON.stringify(text)}`); });
 });
 
 test('a hotkey another program holds is reported as failed', async (t) => {

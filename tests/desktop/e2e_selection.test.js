@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { startRoad, clipboardText, setClipboardText, focusedWindow, sleep } = require('./e2e-support/session');
+const { startRoad, setClipboardText, waitClipboard, focusedWindow } = require('./e2e-support/session');
 
 // The same line on every row, so a drag anywhere in the upper text area selects its start.
 const LINE = 'Hello world from the customer, please send the price list.';
@@ -43,19 +43,8 @@ test('a drag selection in mousepad: toolbar above it, 翻译 shows the translati
   // Something else on the clipboard first, so the copy is seen to replace it.
   const other = await setClipboardText('before the copy');
   t.after(() => other.kill());
-  await sleep(200);
+  await waitClipboard('before the copy');
   await road.pressButton('popup', '复制');
-  assert.equal(await waitClipboard(`[ZH-HANS] ${SELECTED}`), `[ZH-HANS] ${SELECTED}`);
+  await waitClipboard(`[ZH-HANS] ${SELECTED}`, 'the translation on the clipboard');
   assert.equal(await focusedWindow(), padWindow);
 });
-
-async function waitClipboard(expected) {
-  const end = Date.now() + 10000;
-  let last = '';
-  while (Date.now() < end) {
-    last = await clipboardText();
-    if (last === expected) return last;
-    await sleep(100);
-  }
-  return last;
-}

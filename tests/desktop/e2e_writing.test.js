@@ -6,7 +6,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { startRoad, focusedWindow, xdo, sleep, waitFor } = require('./e2e-support/session');
+const { startRoad, focusedWindow, xdo, waitFor } = require('./e2e-support/session');
 
 const CHINESE = '你好，请把最新的报价单发给我';
 
@@ -67,9 +67,8 @@ test('";" twice in an entry: the picker takes the focus, Enter inserts the trans
   await road.screenshot('phrase-picker');
 
   await xdo('key', 'Return');
+  // Exactly this text: the phrase, and no ";" left of the trigger.
   await entry.waitField('entry', 'Dear Ali, [en] 您好，附件是我们的最新报价。');
   await road.waitHidden('phrases');
   assert.equal(await focusedWindow(), win, 'the entry has the focus back');
-  await sleep(200);
-  assert.ok(!entry.field('entry').includes(';'));
 });

@@ -7,7 +7,8 @@ const assert = require('node:assert');
 const { spawn, execFileSync } = require('node:child_process');
 const path = require('node:path');
 const fs = require('node:fs');
-const { startProgram, waitFor, sleep, ROOT } = require('./support/program');
+const { startProgram, waitFor, ROOT } = require('./support/program');
+const { startAccessibility } = require('./e2e-support/accessibility');
 
 function fixturePath() {
   if (process.env.OV_FIXTURE) return process.env.OV_FIXTURE;
@@ -24,6 +25,8 @@ function xdotool(...args) {
 async function startFixture(t, title, text) {
   const child = spawn(fixturePath(), ['--title', title, '--area', text, '--focus', 'area'], { stdio: 'ignore' });
   t.after(() => child.kill());
+  const a11y = startAccessibility();
+  t.after(() => a11y.stop());
   const id = await waitFor(() => {
     try {
       return xdotool('search', '--name', `^${title}$`).split('\n')[0];
@@ -35,6 +38,8 @@ async function startFixture(t, title, text) {
     xdotool('windowactivate', id);
     return xdotool('getactivewindow') === id;
   }, { what: 'the fixture to be active' });
+  // Its text view has the focus as the accessibility layer sees it: a selection is readable.
+  await a11y.waitFocused(child.pid, (facts) => facts.value === 1, 'the fixture\'s text view over accessibility');
   const geometry = Object.fromEntries(xdotool('getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')));
   return { id, x: Number(geometry.X), y: Number(geometry.Y) };
 }
@@ -46,8 +51,13 @@ async function ask(app, label, script) {
   if (app.child.exitCode !== null || app.child.signalCode !== null) {
     throw new Error(`the program ended: ${app.stderr.slice(-500)}`);
   }
-  const late = sleep(5000).then(() => { throw new Error(`${label} did not answer`); });
-  return Promise.race([app.eval(label, script), late]);
+  let timer;
+  const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`${label} did not answer`)), 15000); });
+  try {
+    return await Promise.race([app.eval(label, script), late]);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 async function placement(app, label) {
@@ -95,7 +105,8 @@ test('the phrase hotkey opens the picker with the keyboard focus; cancelling giv
   const app = await startProgram({ profile: 'flow-phrase', args: ['--autostart'] });
   t.after(() => app.stop());
   await app.waitForPages(['toolbar', 'popup', 'phrases']);
-  await sleep(300);  // the hotkeys are registered right after the windows exist
+  // The setup registers the hotkeys before any page loads; the program reports none failed.
+  assert.deepStrictEqual((await app.invoke('toolbar', 'hotkey_status', {})).failed, []);
 
   xdotool('key', 'ctrl+alt+p');
   // The picker is the one floating window that takes the keyboard.

@@ -43,6 +43,7 @@ public:
     virtual bool ready() = 0;
     virtual bool remote() const = 0;
     virtual std::optional<FocusedFacts> facts(std::uint32_t pid) = 0;
+    virtual std::optional<bool> password(std::uint32_t pid) = 0;
     struct Selection {
         bool password = false;
         int ranges = 0;
@@ -85,6 +86,11 @@ public:
     std::optional<FocusedFacts> facts(std::uint32_t pid) override {
         auto out = std::make_shared<std::optional<FocusedFacts>>();
         if (!run([out, pid] { *out = atspi_client::focused_facts(pid); })) return std::nullopt;
+        return *out;
+    }
+    std::optional<bool> password(std::uint32_t pid) override {
+        auto out = std::make_shared<std::optional<bool>>();
+        if (!run([out, pid] { *out = atspi_client::focused_is_password(pid); })) return std::nullopt;
         return *out;
     }
     std::optional<Selection> selection(std::uint32_t pid) override {
@@ -244,6 +250,11 @@ public:
         if (!a || !a->contains("facts")) return std::nullopt;
         return proto::facts_from_json((*a)["facts"]);
     }
+    std::optional<bool> password(std::uint32_t pid) override {
+        const auto a = ask({{"op", "password"}, {"pid", pid}});
+        if (!a || !a->contains("password") || !(*a)["password"].is_boolean()) return std::nullopt;
+        return (*a)["password"].get<bool>();
+    }
     std::optional<Selection> selection(std::uint32_t pid) override {
         const auto a = ask({{"op", "selection"}, {"pid", pid}});
         if (!a || !a->value("present", false)) return std::nullopt;
@@ -379,6 +390,11 @@ std::optional<FocusedSelection> AtspiAccessibility::focused_selection() {
     return out;
 }
 
+bool AtspiAccessibility::focused_is_password() {
+    if (!has_client()) return false;
+    return channel_->password(foreground_pid_ ? foreground_pid_() : 0).value_or(false);
+}
+
 std::optional<Rect> AtspiAccessibility::focused_caret(std::uint32_t pid) {
     if (!has_client()) return std::nullopt;
     return channel_->caret(pid);
@@ -407,6 +423,8 @@ int run_atspi_helper(int fd) {
                 // Without a bus every question has no answer.
             } else if (op == "facts") {
                 if (auto f = atspi_client::focused_facts(pid)) a["facts"] = proto::facts_to_json(*f);
+            } else if (op == "password") {
+                if (auto p = atspi_client::focused_is_password(pid)) a["password"] = *p;
             } else if (op == "selection") {
                 if (auto s = atspi_client::focused_selection(pid)) {
                     const std::uint64_t h = ++next_handle;

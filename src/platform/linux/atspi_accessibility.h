@@ -33,6 +33,7 @@ public:
     bool has_client() override;
     std::optional<FocusedFacts> focused_facts() override;
     std::optional<FocusedSelection> focused_selection() override;
+    bool focused_is_password() override;
 
     // The caret of the focused element in screen pixels, when it belongs to `pid`.
     std::optional<Rect> focused_caret(std::uint32_t pid);

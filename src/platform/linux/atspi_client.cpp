@@ -86,7 +86,31 @@ void find_focused(AtspiAccessible* node, int depth, int& budget, GRef<AtspiAcces
     }
 }
 
-GRef<AtspiAccessible> focused_element(std::uint32_t pid) {
+GRef<AtspiAccessible> ref_of(AtspiAccessible* a) { return GRef<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(a))); }
+
+// The element the last walk found, with its application's process: the next selection
+// usually happens in the same place, and one fresh state query then replaces the walk
+// through the application's tree. Questions come one at a time (the helper's loop or the
+// in-process worker), so the record needs no lock.
+struct LastFocused {
+    std::uint32_t pid = 0;
+    GRef<AtspiAccessible> element;
+};
+
+LastFocused& last_focused() {
+    static LastFocused last;
+    return last;
+}
+
+bool still_focused(AtspiAccessible* a) {
+    // Cached states would answer from before the user moved on.
+    atspi_accessible_clear_cache(a);
+    GRef<AtspiStateSet> set(atspi_accessible_get_state_set(a));
+    return set && atspi_state_set_contains(set.p, ATSPI_STATE_FOCUSED) &&
+           atspi_state_set_contains(set.p, ATSPI_STATE_SHOWING) && !atspi_state_set_contains(set.p, ATSPI_STATE_DEFUNCT);
+}
+
+GRef<AtspiAccessible> walk_to_focused(std::uint32_t pid) {
     GRef<AtspiAccessible> best;
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return best;
@@ -107,6 +131,15 @@ GRef<AtspiAccessible> focused_element(std::uint32_t pid) {
         if (best) break;
     }
     return best;
+}
+
+GRef<AtspiAccessible> focused_element(std::uint32_t pid) {
+    LastFocused& last = last_focused();
+    if (pid != 0 && last.pid == pid && last.element && still_focused(last.element.p)) return ref_of(last.element.p);
+    GRef<AtspiAccessible> found = walk_to_focused(pid);
+    last.pid = found ? pid : 0;
+    last.element = found ? ref_of(found.p) : GRef<AtspiAccessible>();
+    return found;
 }
 
 FocusedFacts facts_of(AtspiAccessible* a) {
@@ -217,6 +250,15 @@ std::optional<FocusedFacts> focused_facts(std::uint32_t pid) {
     GRef<AtspiAccessible> a = focused_element(pid);
     if (!a) return std::nullopt;
     return facts_of(a.p);
+}
+
+std::optional<bool> focused_is_password(std::uint32_t pid) {
+    GRef<AtspiAccessible> a = focused_element(pid);
+    if (!a) return std::nullopt;
+    GError* err = nullptr;
+    const bool password = atspi_accessible_get_role(a.p, &err) == ATSPI_ROLE_PASSWORD_TEXT;
+    clear(err);
+    return password;
 }
 
 std::optional<Selection> focused_selection(std::uint32_t pid) {

@@ -19,6 +19,10 @@ bool init();
 // Facts of the deepest focused element of the process `pid` (0: any process but ours).
 std::optional<FocusedFacts> focused_facts(std::uint32_t pid);
 
+// The deepest focused element of `pid` has the role "password text" (GTK's entries with
+// hidden text, and every toolkit's password fields). Absent when no element is focused.
+std::optional<bool> focused_is_password(std::uint32_t pid);
+
 // The focused element's first selected range (a caret is one empty range), with a
 // reference to its text that release() gives back.
 struct Selection {

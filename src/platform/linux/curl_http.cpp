@@ -15,6 +15,9 @@
 namespace orvanta::platform::linux_backend {
 namespace {
 
+// How long the worker waits while no transfer runs: an hour, woken earlier by every call.
+constexpr int kIdleWaitMs = 60 * 60 * 1000;
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -232,7 +235,10 @@ struct CurlHttp::Impl {
                 std::lock_guard lock(mu);
                 live.erase(id);
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            // A new request, a cancel and the end all call curl_multi_wakeup, and a running
+            // transfer's own time-outs shorten the wait inside libcurl; with nothing running
+            // the worker therefore sleeps until it is woken.
+            curl_multi_poll(multi, nullptr, 0, running.empty() ? kIdleWaitMs : 1000, nullptr);
         }
     }
 };

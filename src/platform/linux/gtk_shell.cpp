@@ -5,13 +5,17 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <tuple>
 
 #include "platform/linux/embedded_scripts.h"
 #include "platform/linux/page_message.h"
 #include "util/json_reader.h"
+#include "util/stage_marks.h"
 
 namespace orvanta::platform::linux_backend {
 namespace {
@@ -56,6 +60,47 @@ GdkPixbuf* draw_program_icon(int size) {
     return pixbuf;
 }
 
+// Where the visible card lies inside a floating window: the frame's padding around it and
+// its corner radius, in CSS pixels.
+struct CardInset {
+    double top = 0, right = 0, bottom = 0, left = 0, radius = 0;
+};
+
+// The card of a w x h window as a region: its rectangle with the corners rounded, one row
+// of pixels at a time inside the corner bands.
+cairo_region_t* card_region(const CardInset& c, int w, int h) {
+    cairo_region_t* region = cairo_region_create();
+    const int x0 = static_cast<int>(std::lround(c.left));
+    const int y0 = static_cast<int>(std::lround(c.top));
+    const int x1 = w - static_cast<int>(std::lround(c.right));
+    const int y1 = h - static_cast<int>(std::lround(c.bottom));
+    if (x1 <= x0 || y1 <= y0) return region;
+    const double r = std::min({c.radius, (x1 - x0) / 2.0, (y1 - y0) / 2.0});
+    const int band = static_cast<int>(std::ceil(r));
+    for (int y = y0; y < y1; ++y) {
+        const int from_edge = std::min(y - y0, y1 - 1 - y);
+        int inset = 0;
+        if (from_edge < band) {
+            const double dy = r - (from_edge + 0.5);
+            inset = static_cast<int>(std::lround(r - std::sqrt(std::max(0.0, r * r - dy * dy))));
+        }
+        const cairo_rectangle_int_t row{x0 + inset, y, std::max(0, x1 - x0 - 2 * inset), 1};
+        cairo_region_union_rectangle(region, &row);
+    }
+    return region;
+}
+
+// Reads the card's inset from a loaded floating page: the frame element `ov-frame` and its
+// first child, the card.
+constexpr const char* kCardInsetScript = R"JS((() => {
+  const frame = document.querySelector('.ov-frame');
+  const card = frame && frame.firstElementChild;
+  if (!card) return null;
+  const f = getComputedStyle(frame);
+  return [f.paddingTop, f.paddingRight, f.paddingBottom, f.paddingLeft,
+          getComputedStyle(card).borderTopLeftRadius].map(parseFloat);
+})())JS";
+
 }  // namespace
 
 struct View {
@@ -67,6 +112,12 @@ struct View {
     WebKitUserContentManager* ucm = nullptr;
     bool parked = false;
     bool interactive = false;
+    // Without a compositing manager the transparent margin around a floating page's card
+    // shows black, so the window is cut to the card (the page's frame padding and the card's
+    // corner radius, read once the page has loaded).
+    bool cut_to_card = false;
+    std::optional<CardInset> card;
+    std::optional<std::pair<int, int>> placed_size;  // the size last asked for, CSS px
     std::optional<std::pair<int, int>> last_position;
     std::map<long long, HttpRequestId> fetches;  // page request id -> facility request id
     std::string unchecked_uri;  // one address let past the navigation rule (tests only)
@@ -89,6 +140,7 @@ struct GtkShell::Impl {
 
     PageCommandHandler command_handler;
     std::function<void(const std::string&, int, int)> moved_handler;
+    std::function<void(const std::string&)> closed_handler;
 
     mutable std::mutex mu;                                     // guards `claimed`
     std::map<std::string, std::optional<std::uint64_t>> claimed;  // label -> X window id
@@ -214,6 +266,8 @@ struct GtkShell::Impl {
             if (visual && gdk_screen_is_composited(screen)) {
                 gtk_widget_set_visual(win, visual);
                 gtk_widget_set_app_paintable(win, TRUE);
+            } else {
+                v->cut_to_card = true;
             }
         } else {
             if (spec.min_width > 0 || spec.min_height > 0) {
@@ -277,7 +331,9 @@ struct GtkShell::Impl {
                          }),
                          nullptr);
         g_signal_connect(v->web, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                             if (event == WEBKIT_LOAD_STARTED) static_cast<View*>(data)->impl->cancel_fetches(static_cast<View*>(data));
+                             View* self_view = static_cast<View*>(data);
+                             if (event == WEBKIT_LOAD_STARTED) self_view->impl->cancel_fetches(self_view);
+                             if (event == WEBKIT_LOAD_FINISHED && self_view->cut_to_card) self_view->impl->read_card_inset(self_view);
                          }),
                          v);
         if (floating) {
@@ -290,7 +346,12 @@ struct GtkShell::Impl {
         g_signal_connect(win, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                              View* self_view = static_cast<View*>(data);
                              if (self_view->spec.kind == WindowKind::Ordinary) return FALSE;
-                             self_view->impl->hide_view(self_view);  // floating windows are hidden, never closed
+                             // Floating windows are hidden, never closed, and the program then
+                             // forgets them as it does when their page closes them.
+                             Impl* impl = self_view->impl;
+                             const std::string label = self_view->label;
+                             impl->hide_view(self_view);
+                             if (impl->closed_handler) impl->closed_handler(label);
                              return TRUE;
                          }),
                          v);
@@ -300,7 +361,8 @@ struct GtkShell::Impl {
                          }),
                          v);
         g_signal_connect(win, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* ev, gpointer data) -> gboolean {
-                             static_cast<View*>(data)->impl->on_configure(static_cast<View*>(data), ev->x, ev->y);
+                             View* self_view = static_cast<View*>(data);
+                             self_view->impl->on_configure(self_view, ev->x, ev->y);
                              return FALSE;
                          }),
                          v);
@@ -346,6 +408,8 @@ struct GtkShell::Impl {
 
     void on_configure(View* v, int, int) {
         if (v->parked) return;  // the parking place is not a position of the user's
+        if (v->label == "toolbar") util::mark_stage(util::Stage::toolbar_placed);
+        else if (v->label == "popup") util::mark_stage(util::Stage::popup_placed);
         // The event's own position is relative to a window manager's frame; the root origin
         // is where the window is on the screen. Callers get physical pixels.
         GdkWindow* gw = gtk_widget_get_window(v->window);
@@ -378,6 +442,49 @@ struct GtkShell::Impl {
 
     int scale(View* v) const { return std::max(1, gtk_widget_get_scale_factor(v->window)); }
 
+    void read_card_inset(View* v) {
+        webkit_web_view_evaluate_javascript(
+            v->web, kCardInsetScript, -1, nullptr, nullptr, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+                JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                if (!value) return;
+                std::optional<CardInset> inset;
+                if (jsc_value_is_array(value)) {
+                    double f[5] = {0, 0, 0, 0, 0};
+                    for (int i = 0; i < 5; ++i) {
+                        JSCValue* item = jsc_value_object_get_property_at_index(value, static_cast<guint>(i));
+                        const double d = jsc_value_is_number(item) ? jsc_value_to_double(item) : 0;
+                        f[i] = std::isfinite(d) && d > 0 ? d : 0;
+                        g_object_unref(item);
+                    }
+                    inset = CardInset{f[0], f[1], f[2], f[3], f[4]};
+                }
+                g_object_unref(value);
+                // The view may have gone while the script ran: look it up by its web view.
+                auto* impl = static_cast<Impl*>(data);
+                for (auto& [label, view] : impl->views) {
+                    if (view->web != WEBKIT_WEB_VIEW(source)) continue;
+                    view->card = inset;
+                    impl->cut_window_to_card(view.get());
+                }
+            },
+            this);
+    }
+
+    // The page lays its frame out from the window's top-left corner at the size it asked
+    // for; the window itself may stay larger than that (a web view does not shrink below its
+    // first size), so the cut follows the asked size.
+    void cut_window_to_card(View* v) {
+        if (!v->cut_to_card || !v->card) return;
+        int w = 0, h = 0;
+        if (v->placed_size) std::tie(w, h) = *v->placed_size;
+        else gtk_window_get_size(GTK_WINDOW(v->window), &w, &h);
+        if (w <= 0 || h <= 0) return;
+        cairo_region_t* region = card_region(*v->card, w, h);
+        gtk_widget_shape_combine_region(v->window, region);
+        cairo_region_destroy(region);
+    }
+
     void park(View* v) {
         // Only an unmanaged window keeps its place off-screen.
         if (v->spec.kind == WindowKind::Overlay && v->interactive) set_managed(v, false);
@@ -399,6 +506,11 @@ struct GtkShell::Impl {
 
     void place(View* v, Bounds b) {
         const int s = scale(v);
+        // The shape goes out before the move, so the window never shows its margin.
+        if (b.w > 0 && b.h > 0) {
+            v->placed_size = std::make_pair(std::max(1, b.w / s), std::max(1, b.h / s));
+            cut_window_to_card(v);
+        }
         gtk_window_move(GTK_WINDOW(v->window), b.x / s, b.y / s);
         if (b.w > 0 && b.h > 0) {
             gtk_widget_set_size_request(GTK_WIDGET(v->web), -1, -1);
@@ -730,7 +842,9 @@ void GtkShell::resize(const std::string& label, int w, int h) {
     impl_->on_main_do([impl = impl_.get(), label, w, h] {
         if (View* v = impl->find(label)) {
             const int s = impl->scale(v);
-            gtk_window_resize(GTK_WINDOW(v->window), std::max(1, w / s), std::max(1, h / s));
+            v->placed_size = std::make_pair(std::max(1, w / s), std::max(1, h / s));
+            impl->cut_window_to_card(v);
+            gtk_window_resize(GTK_WINDOW(v->window), v->placed_size->first, v->placed_size->second);
         }
     });
 }
@@ -757,6 +871,8 @@ std::optional<std::uint64_t> GtkShell::native_id(const std::string& label) const
 void GtkShell::on_window_moved(std::function<void(const std::string&, int, int)> fn) {
     impl_->moved_handler = std::move(fn);
 }
+
+void GtkShell::on_window_closed(std::function<void(const std::string&)> fn) { impl_->closed_handler = std::move(fn); }
 
 bool GtkShell::emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) {
     if (!has_window(label)) return false;

@@ -56,6 +56,7 @@ public:
     void set_title(const std::string& label, const std::string& title) override;
     std::optional<std::uint64_t> native_id(const std::string& label) const override;
     void on_window_moved(std::function<void(const std::string&, int, int)> fn) override;
+    void on_window_closed(std::function<void(const std::string&)> fn) override;
 
     bool emit_to(const std::string& label, const std::string& event,
                  const nlohmann::json& payload) override;

@@ -65,6 +65,9 @@ struct X11HotkeyRegistrar::Impl {
     std::vector<std::pair<Hotkey, HotkeyState>> take_events();
     // The releases of held combinations whose key went up.
     void release_key(unsigned keycode, std::vector<std::pair<Hotkey, HotkeyState>>& out);
+    // Makes the loop look at the event queue again: a call on the display from another
+    // thread may have read events into it that the loop's poll cannot see.
+    void wake();
 
     XDisplay display_;
     // Every call on display_ is made under this lock.
@@ -101,12 +104,15 @@ X11HotkeyRegistrar::Impl::Impl() {
     thread_ = std::thread([this] { run(); });
 }
 
+void X11HotkeyRegistrar::Impl::wake() {
+    if (wake_[1] < 0) return;
+    const char byte = 1;
+    [[maybe_unused]] auto n = write(wake_[1], &byte, 1);
+}
+
 X11HotkeyRegistrar::Impl::~Impl() {
     stopping_ = true;
-    if (wake_[1] >= 0) {
-        const char byte = 1;
-        [[maybe_unused]] auto n = write(wake_[1], &byte, 1);
-    }
+    wake();
     if (thread_.joinable()) thread_.join();
     {
         std::lock_guard lock(x_mutex_);
@@ -178,9 +184,11 @@ bool X11HotkeyRegistrar::Impl::register_hotkey(const Hotkey& hotkey) {
         XErrorTrap cleanup(display_.get());
         ungrab(*grab);
         cleanup.ok();
+        wake();
         return false;
     }
     grabbed_.emplace(hotkey, *grab);
+    wake();
     return true;
 }
 
@@ -193,6 +201,7 @@ void X11HotkeyRegistrar::Impl::unregister_hotkey(const Hotkey& hotkey) {
     ungrab(it->second);
     trap.ok();
     grabbed_.erase(it);
+    wake();
 }
 
 void X11HotkeyRegistrar::Impl::set_handler(HotkeyHandler handler) {
@@ -268,8 +277,12 @@ void X11HotkeyRegistrar::Impl::run() {
             continue;
         }
         pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        // The time-out also picks up events that another thread's XSync read into the queue.
-        poll(fds, 2, 200);
+        // No time-out: the calls of other threads wake the loop themselves (wake()), so a
+        // quiet desktop costs no wake-ups here.
+        poll(fds, 2, -1);
+        char drained[64];
+        while (read(wake_[0], drained, sizeof drained) > 0) {
+        }
     }
 }
 

@@ -167,7 +167,8 @@ main::SetupSteps desktop_steps(DesktopParts& parts, platform::Shell& shell) {
             [p] { return p->desktop->window_pid(p->desktop->foreground_window()); });
         p->clipboard = std::make_unique<platform::linux_backend::X11Clipboard>();
         p->hooks = std::make_unique<platform::linux_backend::Xi2Hooks>(p->input);
-        p->clipboard_ops = std::make_unique<flow::ClipboardOps>(*p->clipboard, *p->desktop, util::steady_clock());
+        p->clipboard_ops = std::make_unique<flow::ClipboardOps>(*p->clipboard, *p->desktop, *p->accessibility,
+                                                                util::steady_clock());
         p->mouse_hook = std::make_unique<flow::MouseHook>(*p->desktop, p->hooks.get());
         p->key_hook = std::make_unique<flow::KeyHookState>(*p->hooks);
 
@@ -193,6 +194,7 @@ main::SetupSteps desktop_steps(DesktopParts& parts, platform::Shell& shell) {
         shell.on_window_moved([&parts](const std::string& label, int x, int y) {
             if (label == "popup") parts.flow->popup_moved(x, y);
         });
+        shell.on_window_closed([&parts](const std::string& label) { parts.flow->window_closed(label); });
     };
     steps.store_reactions = [&parts](main::SetupContext& ctx, settings::StoreObserver& observer) {
         auto store = ctx.store;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/linux/page_message.h"
+#include "util/stage_marks.h"
 
 namespace orvanta::platform::linux_backend {
 namespace {
@@ -159,6 +160,18 @@ struct TestControl::Impl {
         } else if (op == "http") {
             // Requests the HTTP facility still holds: none once every page fetch ended.
             reply(true, json{{"live", live_requests ? static_cast<long long>(live_requests()) : -1}});
+#ifdef ORVANTA_TESTING
+        } else if (op == "stages") {
+            // The stage stamps recorded since the last clear (microseconds since the epoch);
+            // "clear": true starts a new measurement afterwards.
+            json stamps = json::object();
+            for (std::size_t i = 0; i < static_cast<std::size_t>(util::Stage::count_); ++i) {
+                const auto stage = static_cast<util::Stage>(i);
+                if (const auto t = util::stage_stamp(stage)) stamps[std::string(util::stage_name(stage))] = t;
+            }
+            if (request.value("clear", false) == json(true)) util::clear_stages();
+            reply(true, stamps);
+#endif
         } else if (op == "pid") {
             reply(true, static_cast<long long>(::getpid()));
         } else {

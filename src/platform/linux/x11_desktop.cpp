@@ -285,7 +285,11 @@ std::uint32_t X11Desktop::window_pid(WindowId window) {
     return pid.empty() ? 0 : static_cast<std::uint32_t>(pid[0]);
 }
 
-WindowFacts X11Desktop::window_facts(WindowId window) {
+WindowFacts X11Desktop::window_facts(WindowId window) { return facts_of(window, true); }
+
+WindowFacts X11Desktop::window_facts_without_caret(WindowId window) { return facts_of(window, false); }
+
+WindowFacts X11Desktop::facts_of(WindowId window, bool with_caret) {
     WindowFacts facts;
     if (!window) return facts;
     const std::uint32_t pid = window_pid(window);
@@ -328,7 +332,7 @@ WindowFacts X11Desktop::window_facts(WindowId window) {
         const auto active = display_->property32(display_->root(), display_->atom("_NET_ACTIVE_WINDOW"), XA_WINDOW);
         foreground = !active.empty() && active[0] == w;
     }
-    if (foreground && pid != 0 && caret_) facts.caret = caret_(pid);
+    if (with_caret && foreground && pid != 0 && caret_) facts.caret = caret_(pid);
     return facts;
 }
 

@@ -32,6 +32,7 @@ public:
     WindowId foreground_window() override;
     WindowId window_at(std::int32_t x, std::int32_t y) override;
     WindowFacts window_facts(WindowId window) override;
+    WindowFacts window_facts_without_caret(WindowId window) override;
     UserState user_state() override;
     std::optional<FocusedControl> focused_control() override { return std::nullopt; }
     std::optional<Point> cursor_pos() override;
@@ -52,6 +53,7 @@ public:
 private:
     unsigned long client_window(unsigned long w);
     unsigned long top_level_of(unsigned long w);
+    WindowFacts facts_of(WindowId window, bool with_caret);
     void run_mover();
 
     std::shared_ptr<InputState> input_;

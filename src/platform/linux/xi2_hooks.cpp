@@ -19,6 +19,7 @@
 
 #include "platform/linux/xtest_keys.h"
 #include "platform/linux/x11_display.h"
+#include "util/stage_marks.h"
 
 namespace orvanta::platform::linux_backend {
 
@@ -230,6 +231,8 @@ std::string Xi2Hooks::run_mouse_hook(MouseHandler handler) {
                             --replayed_wheels;  // our own replay of a turn already reported
                             break;
                         }
+                        if (press) util::mark_stage(util::Stage::press);
+                        else if (kind == MouseEventKind::left_up) util::mark_stage(util::Stage::release);
                         deliver(kind, raw->time);
                         break;
                     }

@@ -6,6 +6,7 @@
 // - from a press on "翻译" to the translation shown in the popup, with a stand-in that
 //   answers at once (20 presses).
 // Run: scripts/x-session.sh node tests/desktop/bench/road_latency.js [runs]
+// (figures.js measures the same road stage by stage, with memory and idle CPU.)
 // (OV_BINARY names the program, build/testing/orvanta by default.)
 const test = require('node:test');
 

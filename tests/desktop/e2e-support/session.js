@@ -17,6 +17,11 @@ const path = require('node:path');
 
 const { startProgram, waitFor, sleep, ROOT } = require('../support/program');
 const { startStandins } = require('../../standins/server');
+const { startAccessibility } = require('./accessibility');
+
+// How long a state of the desktop may take to arrive: generous, because the machine the
+// tests run on may be busy with other builds. Waits end as soon as the state is there.
+const DEADLINE = 30000;
 
 function fixturePath() {
   return process.env.OV_FIXTURE || path.join(ROOT, 'build', 'testing', 'tests', 'native', 'ov_fixture');
@@ -43,6 +48,12 @@ async function geometry(win) {
 async function activate(win) {
   await run('xdotool', ['windowactivate', '--sync', String(win)], { allowFail: true });
   await run('xdotool', ['windowfocus', '--sync', String(win)], { allowFail: true });
+}
+
+// The X window under the pointer (a direct child of the root).
+async function windowUnderPointer() {
+  const out = await run('xdotool', ['getmouselocation', '--shell'], { allowFail: true });
+  return (out.match(/WINDOW=(\d+)/) || [])[1] || null;
 }
 
 async function focusedWindow() {
@@ -90,13 +101,23 @@ class Helper {
 
   async activate() {
     const win = await this.window();
-    await activate(win);
-    await waitFor(async () => (await focusedWindow()) === win || (await run('xdotool', ['getactivewindow'], { allowFail: true })) === win,
-      { timeout: 5000, what: 'the window to take the focus' }).catch(() => {});
+    await waitFor(async () => {
+      if ((await focusedWindow()) === win || (await run('xdotool', ['getactivewindow'], { allowFail: true })) === win) return true;
+      await activate(win);
+      return false;
+    }, { timeout: DEADLINE, what: `window ${win} to take the focus` });
     return win;
   }
 
+  // Waits until the program's accessibility helper reaches this process's focused element
+  // (and `accept(facts)` holds): only then does a selection or a hotkey find what it reads.
+  async reachable(accept, what) {
+    if (!this.a11y) this.a11y = startAccessibility();
+    return this.a11y.waitFocused(this.pid, accept, what);
+  }
+
   async stop() {
+    if (this.a11y) await this.a11y.stop();
     if (this.child.exitCode === null && this.child.signalCode === null) {
       this.child.kill('SIGTERM');
       const done = await Promise.race([this.exited.then(() => true), sleep(3000).then(() => false)]);
@@ -126,19 +147,21 @@ function helperDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
-async function startFixture({ entry = '', area = '', focus = 'entry', title, name, cls, undo = false } = {}) {
+async function startFixture({ entry = '', area = '', password = '', focus = 'entry', title, name, cls, undo = false } = {}) {
   const dir = helperDir('ov-e2e-fixture-');
-  const args = ['--dump', path.join(dir, 'fields'), '--entry', entry, '--area', area, '--focus', focus];
+  const args = ['--dump', path.join(dir, 'fields'), '--entry', entry, '--area', area, '--password', password, '--focus', focus];
   if (title) args.push('--title', title);
   if (name) args.push('--name', name);
   if (cls) args.push('--class', cls);
   if (undo) args.push('--undo', 'on');
   const child = spawn(fixturePath(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
   const f = new Fixture(child, dir);
-  await waitFor(() => f.output.includes('ready'), { what: 'the fixture to start' });
+  await waitFor(() => f.output.includes('ready'), { timeout: DEADLINE, what: 'the fixture to start' });
   await f.activate();
-  // GTK settles its focus a little after the window became active.
-  await sleep(300);
+  // GTK settles its focus a little after the window became active: wait until the focused
+  // field is the one asked for, as the accessibility layer reports it.
+  const wanted = focus === 'password' ? (facts) => facts.password : (facts) => !facts.password && facts.value === 1;
+  await f.reachable(wanted, `the fixture's ${focus} to have the focus over accessibility`);
   return f;
 }
 
@@ -154,7 +177,8 @@ async function startMousepad(text) {
   const m = new Helper(child, dir);
   m.file = file;
   await m.activate();
-  await sleep(500);
+  // Its text view has the focus and the accessibility layer reaches it.
+  await m.reachable((facts) => facts.value === 1, 'mousepad\'s text to have the focus over accessibility');
   return m;
 }
 
@@ -209,35 +233,43 @@ async function startRoad(t, { profile, settings = {}, args = ['--autostart'], en
     async mousepad(text) { const m = await startMousepad(text); helpers.push(m); return m; },
 
     // A press-drag-release with the left button from (x0, y) to (x1, y), in the window's
-    // client coordinates, moved in small relative steps as a hand would (a warp of the
-    // pointer is no motion to the applications).
+    // client coordinates, moved in small relative steps at a hand's pace (a warp of the
+    // pointer is no motion to the applications, and a whole drag within a millisecond is
+    // no hand's: the desktop reports where the pointer is when it handles each event).
     async drag(helper, x0, y, x1) {
       const g = await geometry(await helper.window());
-      await xdo('mousemove', g.x + x0, g.y + y);
-      await sleep(50);
+      await xdo('mousemove', '--sync', g.x + x0, g.y + y);
       const n = 6;
       const step = Math.trunc((x1 - x0) / n);
       const steps = ['mousedown', '1'];
-      for (let i = 0; i < n; i++) steps.push('mousemove_relative', '--', String(step), '0');
-      steps.push('mouseup', '1');
+      for (let i = 0; i < n; i++) steps.push('sleep', '0.05', 'mousemove_relative', '--', String(step), '0');
+      steps.push('sleep', '0.05', 'mouseup', '1');
       await xdo(...steps);
       return { x: g.x + x0 + step * n, y: g.y + y };
     },
 
     async window(label) { return app.window(label); },
     // Shown means visible to the user: mapped and not parked off-screen.
-    async waitShown(label, timeout = 15000) {
+    async waitShown(label, timeout = DEADLINE) {
       return waitFor(async () => { const w = await app.window(label); return w && w.visible ? w : null; }, { timeout, what: `the ${label} window to show` });
     },
-    async waitHidden(label, timeout = 15000) {
+    async waitHidden(label, timeout = DEADLINE) {
       return waitFor(async () => { const w = await app.window(label); return w && !w.visible; }, { timeout, what: `the ${label} window to hide` });
     },
 
-    // Presses on an element of one of our pages with the real pointer.
+    // Presses on an element of one of our pages with the real pointer. The toolbar and a
+    // popup that is not interactive never take a press themselves: it goes to the catcher
+    // window the program maps over them, so the press waits until that is under the pointer.
     async pressOn(label, what) {
-      const p = await waitFor(() => elementCenter(app, label, what), { what: `${JSON.stringify(what)} in ${label}` });
-      await xdo('mousemove', p.x, p.y);
-      await sleep(60);
+      const p = await waitFor(() => elementCenter(app, label, what), { timeout: DEADLINE, what: `${JSON.stringify(what)} in ${label}` });
+      await xdo('mousemove', '--sync', p.x, p.y);
+      const interactive = label === 'popup' && (await app.window('popup')).focused;
+      if (label === 'toolbar' || (label === 'popup' && !interactive)) {
+        await waitFor(async () => {
+          const under = await windowUnderPointer();
+          return under && (await run('xdotool', ['getwindowname', under], { allowFail: true })) === 'orvanta-catcher';
+        }, { timeout: DEADLINE, what: `the catcher window over the ${label} under the pointer` });
+      }
       await xdo('click', '1');
       return p;
     },
@@ -250,7 +282,7 @@ async function startRoad(t, { profile, settings = {}, args = ['--autostart'], en
         return await waitFor(async () => {
           last = await app.eval('popup', 'const card = document.getElementById("ov-popup"); return card ? card.innerText : ""');
           return predicate(last) ? last : null;
-        }, { what });
+        }, { timeout: DEADLINE, what });
       } catch (e) {
         throw new Error(`${e.message}; the popup shows ${JSON.stringify(last)}`);
       }
@@ -261,4 +293,11 @@ async function startRoad(t, { profile, settings = {}, args = ['--autostart'], en
   return road;
 }
 
-module.exports = { startRoad, startFixture, startMousepad, xdo, run, geometry, activate, focusedWindow, clipboardText, setClipboardText, fixturePath, waitFor, sleep };
+// Waits until another application pastes `expected` from the clipboard.
+function waitClipboard(expected, what = `the clipboard to hold ${JSON.stringify(expected)}`) {
+  let last = '';
+  return waitFor(async () => { last = await clipboardText(); return last === expected; },
+    { timeout: DEADLINE, what: `${what} (it holds ${JSON.stringify(last)})` });
+}
+
+module.exports = { startRoad, startFixture, startMousepad, xdo, run, geometry, activate, focusedWindow, clipboardText, setClipboardText, waitClipboard, windowUnderPointer, fixturePath, waitFor, sleep, DEADLINE };

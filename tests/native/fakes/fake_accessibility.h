@@ -1,7 +1,9 @@
 #pragma once
 // A scriptable accessibility layer: whether there is a client, the facts of the focused
 // element, and a focused text element (text, selected ranges in scalar offsets, password)
-// whose ranges can be widened, read and selected like a real one.
+// whose ranges can be widened, read and selected like a real one. The element can be bound
+// to the text box of a FakeTargetApp: it then reads the box's text and selection, and a
+// range it selects becomes the box's selection, so what a later paste replaces follows.
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fakes/fake_target_app.h"
 #include "platform/accessibility.h"
 #include "util/unicode.h"
 
@@ -35,6 +38,12 @@ public:
         element_ = std::move(e);
     }
     std::optional<TextElement> text_element() const { std::lock_guard l(m_); return element_; }
+    // The focused text element is `box` (null: unbind), with the given flags.
+    void bind_text_box(FakeTargetApp* box, bool password = false, bool counts_utf16 = false) {
+        std::lock_guard l(m_);
+        box_ = box;
+        element_ = box ? std::optional<TextElement>(TextElement{{}, {}, password, counts_utf16}) : std::nullopt;
+    }
     int facts_queries() const { return facts_queries_; }
 
     bool has_client() override { return client_; }
@@ -44,9 +53,21 @@ public:
         std::lock_guard l(m_);
         return facts_;
     }
+    // One notion of "password field" whichever way the test described the element.
+    bool focused_is_password() override {
+        ++password_queries_;
+        if (!client_) return false;
+        std::lock_guard l(m_);
+        return (facts_ && facts_->password) || (element_ && element_->password);
+    }
+    int password_queries() const { return password_queries_; }
     std::optional<platform::FocusedSelection> focused_selection() override {
         if (!client_) return std::nullopt;
         std::lock_guard l(m_);
+        if (box_ && element_) {
+            element_->text = box_->text();
+            element_->ranges = {box_->selection_scalars()};
+        }
         if (!element_) return std::nullopt;
         platform::FocusedSelection s;
         s.password = element_->password;
@@ -82,6 +103,7 @@ private:
             std::lock_guard l(a_.m_);
             if (!a_.element_) return false;
             a_.element_->ranges = {{start_, end_}};
+            if (a_.box_) a_.box_->select_scalars(start_, end_);
             return true;
         }
 
@@ -100,8 +122,10 @@ private:
     mutable std::mutex m_;
     std::atomic<bool> client_{true};
     std::atomic<int> facts_queries_{0};
+    std::atomic<int> password_queries_{0};
     std::optional<platform::FocusedFacts> facts_;
     std::optional<TextElement> element_;
+    FakeTargetApp* box_ = nullptr;
 };
 
 }  // namespace orvanta::fakes

@@ -53,6 +53,7 @@ public:
     std::optional<int> exit_code;
     platform::PageCommandHandler command_handler;
     std::function<void(const std::string&, int, int)> moved_handler;
+    std::function<void(const std::string&)> closed_handler;
 
     int run(std::function<void()> on_start) override {
         on_start();
@@ -136,6 +137,7 @@ public:
     void on_window_moved(std::function<void(const std::string&, int, int)> fn) override {
         moved_handler = std::move(fn);
     }
+    void on_window_closed(std::function<void(const std::string&)> fn) override { closed_handler = std::move(fn); }
 
     bool emit_to(const std::string& label, const std::string& event,
                  const nlohmann::json& payload) override {
@@ -180,7 +182,18 @@ public:
     void tray_icon_event(platform::TrayIconEvent ev) {
         if (tray && tray->spec.on_icon) tray->spec.on_icon(ev);
     }
-    void close_window(const std::string& label) { windows.erase(label); }
+    // The close a window manager sends, as the real shell takes it: an ordinary window
+    // (settings) is destroyed; a floating one is hidden and the close handler told.
+    void close_window(const std::string& label) {
+        auto* w = find(label);
+        if (!w) return;
+        if (w->spec.kind == platform::WindowKind::Ordinary) {
+            windows.erase(label);
+            return;
+        }
+        hide(label);
+        if (closed_handler) closed_handler(label);
+    }
     std::vector<Emitted> emitted_named(const std::string& event) const {
         std::vector<Emitted> out;
         for (const auto& e : emitted) if (e.event == event) out.push_back(e);

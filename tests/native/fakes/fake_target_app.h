@@ -13,6 +13,7 @@
 #include "fakes/fake_clipboard.h"
 #include "fakes/fake_desktop.h"
 #include "util/clock.h"
+#include "util/unicode.h"
 
 namespace orvanta::fakes {
 
@@ -45,6 +46,17 @@ public:
         set_text(std::move(text), n, n);
     }
     const std::string& text() const { return text_; }
+    // The selection in Unicode scalar values, as an accessibility layer counts it.
+    std::pair<std::size_t, std::size_t> selection_scalars() const {
+        return {util::scalar_count(std::string_view(text_).substr(0, start_)),
+                util::scalar_count(std::string_view(text_).substr(0, end_))};
+    }
+    // Selects [start, end) given in Unicode scalar values (the accessibility layer's Select).
+    void select_scalars(std::size_t start, std::size_t end) {
+        const auto byte_at = [&](std::size_t n) { return util::first_scalars(text_, n).size(); };
+        start_ = byte_at(start);
+        end_ = std::max(start_, byte_at(end));
+    }
     std::string selected() const { return text_.substr(start_, end_ - start_); }
     std::vector<std::string> pasted() const { return pasted_; }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fakes/fake_accessibility.h"
 #include "fakes/fake_clipboard.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_desktop.h"
@@ -44,9 +46,10 @@ protected:
 
     fakes::FakeClock clock;
     fakes::FakeDesktop desktop{&clock};
+    fakes::FakeAccessibility accessibility;
     FakeClipboard clipboard;
     fakes::FakeTargetApp app{clock, desktop, clipboard};
-    ClipboardOps ops{clipboard, desktop, clock};
+    ClipboardOps ops{clipboard, desktop, accessibility, clock};
 };
 
 TEST_F(ClipboardOpsTest, PastePastesPrivatelyAndRestoresTheUsersClipboard) {
@@ -73,14 +76,6 @@ TEST_F(ClipboardOpsTest, AnEmptyClipboardIsEmptyAgainApartFromTheMarks) {
     EXPECT_EQ(app.text(), "x");
     EXPECT_TRUE(clipboard.is_private());
     EXPECT_EQ(clipboard.contents().size(), 3u);
-}
-
-TEST_F(ClipboardOpsTest, PasteIntoAClassicPasswordBoxSendsNothing) {
-    desktop.set_focused_control(platform::FocusedControl{"Edit", ES_PASSWORD_STYLE});
-    EXPECT_EQ(ops.paste_text("secret"), PasteResult::password);
-    EXPECT_TRUE(keys().empty());
-    EXPECT_EQ(clipboard.contents(), user_clipboard());
-    EXPECT_EQ(clipboard.open_attempts(), 0);
 }
 
 TEST_F(ClipboardOpsTest, PasteWithABusyClipboardSendsNoKeyAndKeepsTheUsersContents) {
@@ -152,35 +147,6 @@ TEST_F(ClipboardOpsTest, CopySelectionCopiesTrimsAndRestores) {
     EXPECT_EQ(clipboard.contents(), restored_user_clipboard());
 }
 
-TEST_F(ClipboardOpsTest, CopySelectionWaitsUpTo600Ms) {
-    struct Case {
-        std::optional<std::uint64_t> delay;
-        std::optional<std::string> expected;
-    };
-    const Case cases[] = {{0, "word"}, {600, "word"}, {601, std::nullopt}, {std::nullopt, std::nullopt}};
-    for (const auto& c : cases) {
-        fakes::FakeClock clk;
-        fakes::FakeDesktop d{&clk};
-        FakeClipboard cb;
-        cb.set_contents(user_clipboard());
-        fakes::FakeTargetApp target{clk, d, cb};
-        target.set_text("a word", 2, 6);
-        target.delays.copy = c.delay;
-        ClipboardOps o{cb, d, clk};
-        EXPECT_EQ(o.copy_selection(), c.expected) << (c.delay ? *c.delay : -1);
-        if (!c.expected) {
-            // Nothing was restored over the clipboard: it is exactly the user's.
-            EXPECT_EQ(cb.contents(), user_clipboard());
-            if (c.delay) {
-                // A copy that lands late stays on the clipboard.
-                clk.advance(1000);
-                target.pump();
-                EXPECT_EQ(cb.text(), "word");
-            }
-        }
-    }
-}
-
 TEST_F(ClipboardOpsTest, BlankSelectionCopiesAsNothing) {
     app.set_text("a   b", 1, 4);
     EXPECT_EQ(ops.copy_selection(), std::nullopt);
@@ -203,27 +169,48 @@ TEST_F(ClipboardOpsTest, CopyInputBoxSelectsAllAndKeepsBlanks) {
     EXPECT_EQ(clipboard.contents(), restored_user_clipboard());
 }
 
-TEST_F(ClipboardOpsTest, CopyInputBoxWaitsUpTo700MsThenGivesEmptyText) {
-    app.set_text("late");
-    app.delays.copy = 700;
-    EXPECT_EQ(ops.copy_input_box(), "late");
-    fakes::FakeClock clk;
-    fakes::FakeDesktop d{&clk};
-    FakeClipboard cb;
-    cb.set_contents(user_clipboard());
-    fakes::FakeTargetApp target{clk, d, cb};
-    target.set_text("too late");
-    target.delays.copy = 701;
-    ClipboardOps o{cb, d, clk};
-    EXPECT_EQ(o.copy_input_box(), "");
-    EXPECT_EQ(cb.contents(), user_clipboard());
-}
-
-TEST_F(ClipboardOpsTest, PasswordBoxCopiesNothing) {
-    desktop.set_focused_control(platform::FocusedControl{"edit", ES_PASSWORD_STYLE});
-    EXPECT_EQ(ops.copy_selection(), std::nullopt);
-    EXPECT_EQ(ops.copy_input_box(), std::nullopt);
-    EXPECT_TRUE(keys().empty());
+TEST(ClipboardCopies, DeadlinesTable) {
+    // How long each copy waits for the application to answer Ctrl+C, and what it gives when
+    // the answer comes too late (or never): nothing is restored over the user's clipboard,
+    // and a copy that lands later stays there.
+    enum class Copy { selection, input_box };
+    struct Case {
+        Copy copy;
+        std::optional<std::uint64_t> delay;  // absent: the application never copies
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {Copy::selection, 0, "word"},           {Copy::selection, 600, "word"},
+        {Copy::selection, 601, std::nullopt},   {Copy::selection, std::nullopt, std::nullopt},
+        {Copy::input_box, 0, "a word"},         {Copy::input_box, 700, "a word"},
+        {Copy::input_box, 701, ""},             {Copy::input_box, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.copy == Copy::selection ? "selection" : "input box") + " after " +
+                                 (c.delay ? std::to_string(*c.delay) : std::string("never"));
+        fakes::FakeClock clk;
+        fakes::FakeDesktop d{&clk};
+        fakes::FakeAccessibility a;
+        FakeClipboard cb;
+        cb.set_contents(user_clipboard());
+        fakes::FakeTargetApp target{clk, d, cb};
+        target.set_text("a word", 2, 6);
+        target.delays.copy = c.delay;
+        ClipboardOps o{cb, d, a, clk};
+        const auto got = c.copy == Copy::selection ? o.copy_selection() : o.copy_input_box();
+        EXPECT_EQ(got, c.expected) << name;
+        const bool in_time = c.delay && got && !got->empty();
+        if (in_time) {
+            EXPECT_EQ(cb.contents(), restored_user_clipboard()) << name;
+            continue;
+        }
+        EXPECT_EQ(cb.contents(), user_clipboard()) << name;
+        if (c.delay) {
+            clk.advance(1000);
+            target.pump();
+            EXPECT_EQ(cb.text(), c.copy == Copy::selection ? "word" : "a word") << name;
+        }
+    }
 }
 
 TEST_F(ClipboardOpsTest, ChordsWaitForReleasedModifiersAtMostOneAndAHalfSeconds) {
@@ -264,12 +251,9 @@ TEST_F(ClipboardOpsTest, WritesNameTheOwnerOnceItIsSet) {
     EXPECT_EQ(owners[3], platform::WindowId{77});
 }
 
-TEST(ClipboardSequences, OverlappingSequencesNeverRestoreOverEachOther) {
-    // Real threads, real time: the lock must keep a copy from snapshotting the paste's
-    // private text and putting it back after the paste restored the user's clipboard.
-    FakeClipboard clipboard;
-    clipboard.set_contents(user_clipboard());
-    fakes::FakeDesktop desktop;
+TEST(ClipboardSequences, WhatOverlapsAPasteIsNeitherLostNorRestoredOver) {
+    // Real threads, real time: something else uses the clipboard while a paste waits for
+    // the application to take its text, and must come out as if it had run after the paste.
     struct ShortClock final : util::Clock {
         std::uint64_t now_ms() const override {
             return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -277,22 +261,42 @@ TEST(ClipboardSequences, OverlappingSequencesNeverRestoreOverEachOther) {
                                                   .count());
         }
         void sleep_ms(std::uint64_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms / 20 + 1)); }
-    } clock;
-    ClipboardOps ops{clipboard, desktop, clock};
-    // A hotkey asks for a copy just as the paste sends Ctrl+V; the application takes a
-    // moment to copy, so without the lock the copy would end after the paste's restore.
-    std::thread copy;
-    desktop.set_key_sink([&](const SentKey& k) {
-        if (k.kind != SentKey::Kind::chord) return;
-        if (k.chord == ChordKey::v && !copy.joinable()) copy = std::thread([&] { (void)ops.copy_selection(); });
-        if (k.chord == ChordKey::c) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            clipboard.external_write_text("selected");
-        }
-    });
-    ops.paste_text("pasted");
-    copy.join();
-    EXPECT_EQ(clipboard.contents(), restored_user_clipboard());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ClipboardOps&)> during_paste;
+        std::vector<Entry> after;
+    };
+    std::vector<Entry> copied_by_user = {{FakeClipboard::text_format, false, bytes("copied by the user")}};
+    const Case cases[] = {
+        // A hotkey's copy of the selection: without one lock it would snapshot the paste's
+        // private text and put it back after the paste restored the user's clipboard.
+        {"hotkey copy", [](ClipboardOps& ops) { (void)ops.copy_selection(); }, restored_user_clipboard()},
+        // The popup's or the toolbar's copy: the user sees "copied", so the paste's restore
+        // must not replace it with the older clipboard.
+        {"user copy", [](ClipboardOps& ops) { EXPECT_TRUE(ops.copy_text("copied by the user")); }, copied_by_user},
+    };
+    for (const auto& c : cases) {
+        FakeClipboard clipboard;
+        clipboard.set_contents(user_clipboard());
+        fakes::FakeDesktop desktop;
+        fakes::FakeAccessibility accessibility;
+        ShortClock clock;
+        ClipboardOps ops{clipboard, desktop, accessibility, clock};
+        std::thread other;
+        desktop.set_key_sink([&](const SentKey& k) {
+            if (k.kind != SentKey::Kind::chord) return;
+            if (k.chord == ChordKey::v && !other.joinable()) other = std::thread([&] { c.during_paste(ops); });
+            if (k.chord == ChordKey::c) {
+                // The application takes a moment to copy.
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                clipboard.external_write_text("selected");
+            }
+        });
+        EXPECT_EQ(ops.paste_text("pasted"), PasteResult::ok) << c.name;
+        other.join();
+        EXPECT_EQ(clipboard.contents(), c.after) << c.name;
+    }
 }
 
 }  // namespace

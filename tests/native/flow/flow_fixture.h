@@ -84,7 +84,7 @@ public:
     fakes::FakeShell shell;
     fakes::FakeFiles files;
     fakes::FakeProtector protector;
-    ClipboardOps ops{clipboard, desktop, clock};
+    ClipboardOps ops{clipboard, desktop, accessibility, clock};
     MouseHook hook{desktop, nullptr};
     HookSender channel = std::make_shared<HookChannel>();
     std::shared_ptr<settings::Store> store;

@@ -205,14 +205,7 @@ TEST(PhraseGate, AllowsAnOrdinaryApplicationAndRefusesTheRest) {
         {"terminal", [](GateScene& g) { g.facts.terminal = true; }},
         {"full screen", [](GateScene& g) { g.desktop.set_user_state(platform::UserState::full_screen); }},
         {"blocked", [](GateScene&) {}, "x.exe\nNOTEPAD.EXE"},
-        {"password element",
-         [](GateScene& g) {
-             platform::FocusedFacts f;
-             f.password = true;
-             g.accessibility.set_facts(f);
-         }},
-        {"classic password box",
-         [](GateScene& g) { g.desktop.set_focused_control(platform::FocusedControl{"Edit", ES_PASSWORD_STYLE}); }},
+        // Password fields: with every other road into a field, in password_refusal_test.
     };
     for (const auto& c : cases) {
         GateScene g;

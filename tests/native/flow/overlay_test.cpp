@@ -58,6 +58,45 @@ TEST_F(OverlayTest, PopupLifecycleAndTheHookRectangles) {
     EXPECT_FALSE(s.popup_interactive);
 }
 
+TEST_F(OverlayTest, ASystemCloseForgetsTheWindowAsItsPageWould) {
+    // As the setup wires it: the shell's close notice goes to Flow.
+    shell.on_window_closed([this](const std::string& label) { flow->window_closed(label); });
+
+    // A reply draft: the popup is interactive and has the focus, and the user presses Alt+F4.
+    flow->show_popup_at(600, 200, false, editor_window);
+    flow->popup_interactive(true);
+    shell.close_window("popup");
+    ASSERT_TRUE(shell.has_window("popup"));  // hidden, never destroyed
+    EXPECT_FALSE(shell.windows["popup"].visible);
+    EXPECT_FALSE(shell.windows["popup"].interactive);
+    const auto s = flow->overlay.copy();
+    EXPECT_FALSE(s.popup_rect);
+    EXPECT_FALSE(s.popup_target);
+    EXPECT_FALSE(s.popup_interactive);
+    EXPECT_FALSE(hook.snapshot().popup_rect);
+    // The draft's page renders once more: a hidden popup is not shown again, and there is no
+    // target left for a write-back.
+    flow->popup_layout(372, 400);
+    EXPECT_FALSE(shell.windows["popup"].visible);
+    EXPECT_EQ(flow->check_target().error, "window");
+
+    // The phrase picker closed the same way: disarmed, and the focus goes back.
+    flow->open_phrases(PhraseArmed::hotkey);
+    desktop.bring_to_front(chat_window);
+    shell.close_window("phrases");
+    EXPECT_FALSE(shell.windows["phrases"].visible);
+    EXPECT_EQ(flow->phrase_target.copy().armed, PhraseArmed::none);
+    EXPECT_EQ(desktop.foreground_window(), editor_window);
+
+    flow->overlay.with([&](OverlayState& o) { o.toolbar_shown_at = clock.now_ms(); });
+    flow->toolbar_layout(200, 40);
+    shell.close_window("toolbar");
+    EXPECT_FALSE(flow->overlay.copy().toolbar_shown_at);
+    EXPECT_FALSE(hook.snapshot().toolbar_rect);
+    flow->toolbar_layout(200, 40);
+    EXPECT_FALSE(shell.windows["toolbar"].visible);
+}
+
 TEST_F(OverlayTest, EveryNewJobStartsNonInteractive) {
     flow->show_popup_at(600, 200, false, editor_window);
     flow->popup_interactive(true);  // a reply draft left open

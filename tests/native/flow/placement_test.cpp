@@ -47,6 +47,7 @@ TEST(ToolbarPlacement, AboveTheAnchorOrBelowWithoutRoom) {
         {"scale_1_25", {1000, 600}, 200, 41, screen_125, {875, 536, 250, 52}},  // off 12
         {"scale_1_25_below", {1000, 40}, 200, 41, screen_125, {875, 52, 250, 52}},
         {"other_monitor_top", {2500, 130}, 200, 40, right_monitor, {2400, 140, 200, 40}},
+        {"page_reports_1e9", {500, 400}, 1e9, 1e9, screen_1x, {0, 0, 1920, 1040}},
     };
     for (const auto& c : cases) EXPECT_EQ(place_toolbar(c.anchor, c.w, c.h, c.area), c.expected) << c.name;
 }
@@ -64,7 +65,9 @@ TEST(PopupPlacement, BelowTheAnchorOrAboveWithoutRoom) {
         {"one_past_goes_above", {500, 863}, 372, 160, screen_1x, {460, 685, 372, 160}},
         {"left_edge", {10, 400}, 372, 160, screen_1x, {0, 418, 372, 160}},
         {"right_edge", {1900, 400}, 372, 160, screen_1x, {1548, 418, 372, 160}},
-        {"taller_than_area", {500, 500}, 372, 2000, screen_1x, {460, 0, 372, 2000}},
+        // A page's size is cut to the work area: no popup covers the desktop.
+        {"taller_than_area", {500, 500}, 372, 2000, screen_1x, {460, 0, 372, 1040}},
+        {"page_reports_1e9", {500, 500}, 1e9, 1e9, screen_1x, {0, 0, 1920, 1040}},
         {"scale_1_25", {1000, 400}, 372, 161, screen_125, {950, 422, 465, 202}},
     };
     for (const auto& c : cases) EXPECT_EQ(place_popup(c.anchor, c.w, c.h, c.area), c.expected) << c.name;
@@ -82,7 +85,10 @@ TEST(PopupResize, KeepsTheOriginAndPullsBackAtRightAndBottom) {
         {"dragged_near_bottom", {300, 900}, 372, 300, screen_1x, {300, 740, 372, 300}},
         {"dragged_near_right", {1800, 200}, 372, 160, screen_1x, {1548, 200, 372, 160}},
         {"dragged_off_left_stays", {-50, 200}, 372, 160, screen_1x, {-50, 200, 372, 160}},
-        {"taller_than_area", {300, 500}, 372, 5000, screen_1x, {300, 0, 372, 5000}},
+        {"taller_than_area", {300, 500}, 372, 5000, screen_1x, {300, 0, 372, 1040}},
+        {"page_reports_1e9", {300, 500}, 1e9, 1e9, screen_1x, {0, 0, 1920, 1040}},
+        {"page_reports_negative", {300, 500}, -50, -1e9, screen_1x, {300, 500, 0, 0}},
+        {"other_monitor", {2000, 150}, 1e9, 1e9, right_monitor, {1920, 100, 1280, 900}},
         {"scale_1_25", {100, 100}, 372, 161, screen_125, {100, 100, 465, 202}},
     };
     for (const auto& c : cases) EXPECT_EQ(resize_popup(c.origin, c.w, c.h, c.area), c.expected) << c.name;

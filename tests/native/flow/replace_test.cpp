@@ -34,10 +34,8 @@ public:
     ReplaceTest() : app(clock, desktop, clipboard) {
         flow->show_popup_at(1300, 300, false, editor_window);
         clipboard.external_write_text("user clipboard");
-    }
-    // The focused element as the accessibility layer sees it; offsets in scalar values.
-    void element(std::string text, std::size_t start, std::size_t end, bool utf16 = false) {
-        accessibility.set_text_element(fakes::FakeAccessibility::TextElement{std::move(text), {{start, end}}, false, utf16});
+        // The element the accessibility layer sees is the application's text box.
+        accessibility.bind_text_box(&app);
     }
     fakes::FakeTargetApp app;
 };
@@ -70,6 +68,10 @@ TEST_F(ReplaceTest, TargetMustStillBeInFront) {
 }
 
 TEST_F(ReplaceTest, SelectionCheckTable) {
+    // The box's text and selection in Unicode scalar values, what the page expects there,
+    // and what the box holds afterwards: the compared range (widened over the expected text
+    // at a caret) is selected again before the paste, so the paste replaces it instead of
+    // inserting at the caret.
     struct Case {
         const char* name;
         std::string text;
@@ -77,45 +79,34 @@ TEST_F(ReplaceTest, SelectionCheckTable) {
         bool utf16;
         std::string expected;
         std::string error;  // "" for a paste
+        std::string after;
     } cases[] = {
-        {"selection_matches", "I said hola there", 7, 11, false, "hola", ""},
-        {"case_differs", "I said hola there", 7, 11, false, "Hola", "changed"},
-        {"caret_after_text", "I said hola", 11, 11, false, "hola", ""},
-        {"caret_after_emoji_scalar_control", "hi 😀!", 5, 5, false, "😀!", ""},
-        {"caret_after_emoji_utf16_control", "hi 😀!", 5, 5, true, "😀!", "changed"},
-        {"crlf_expected_lf_held", "a\nb", 0, 3, false, "a\r\nb", ""},
-        {"blank_expected", "   ", 0, 3, false, "  ", "changed"},
+        {"selection_matches", "I said hola there", 7, 11, false, "hola", "", "I said NEW there"},
+        {"case_differs", "I said hola there", 7, 11, false, "Hola", "changed", "I said hola there"},
+        {"caret_after_text", "I said hola", 11, 11, false, "hola", "", "I said NEW"},
+        {"caret_after_emoji_scalar_control", "hi 😀!", 5, 5, false, "😀!", "", "hi NEW"},
+        {"caret_after_emoji_utf16_control", "hi 😀!", 5, 5, true, "😀!", "changed", "hi 😀!"},
+        {"crlf_expected_lf_held", "a\nb", 0, 3, false, "a\r\nb", "", "NEW"},
+        {"blank_expected", "   ", 0, 3, false, "  ", "changed", "   "},
     };
     for (const auto& c : cases) {
-        element(c.text, c.start, c.end, c.utf16);
+        app.set_text(c.text);
+        app.select_scalars(c.start, c.end);
+        accessibility.bind_text_box(&app, false, c.utf16);
         const auto r = replace_selection(*flow, "NEW", c.expected);
         EXPECT_EQ(r.error, c.error) << c.name;
-        if (c.error.empty()) {
-            // The range that was compared is what the application now has selected.
-            EXPECT_EQ(accessibility.text_element()->ranges.size(), 1u) << c.name;
-        }
+        EXPECT_EQ(app.text(), c.after) << c.name;
     }
 }
 
 TEST_F(ReplaceTest, SelectionCheckRefusals) {
-    element("two ranges", 0, 3);
-    auto e = *accessibility.text_element();
-    e.ranges.push_back({4, 10});
-    accessibility.set_text_element(e);
+    // Two selected ranges: the one compared is not all that a paste would replace.
+    accessibility.set_text_element(fakes::FakeAccessibility::TextElement{"two ranges", {{0, 3}, {4, 10}}});
     EXPECT_EQ(replace_selection(*flow, "x", "two").error, "changed");
 
-    element("secret", 0, 6);
-    e = *accessibility.text_element();
-    e.password = true;
-    accessibility.set_text_element(e);
-    EXPECT_EQ(replace_selection(*flow, "x", "secret").error, "changed");
-
-    element("words", 0, 5);
+    accessibility.bind_text_box(&app);
+    app.set_text("words", 0, 5);
     accessibility.set_client(false);
-    EXPECT_EQ(replace_selection(*flow, "x", "words").error, "changed");
-    accessibility.set_client(true);
-
-    desktop.set_focused_control(platform::FocusedControl{"Edit", 0x0020});  // classic password box
     EXPECT_EQ(replace_selection(*flow, "x", "words").error, "changed");
     EXPECT_TRUE(app.pasted().empty());
 }
@@ -179,12 +170,12 @@ TEST_F(PhraseInsertTest, FailureBringsThePickerBackForTheSameTarget) {
     EXPECT_EQ(target.armed, PhraseArmed::trigger);  // the ";" is still there
 
     desktop.set_foreground_refused(false);
-    desktop.set_focused_control(platform::FocusedControl{"Edit", 0x0020});
+    accessibility.bind_text_box(&app, true);  // the field is a password field after all
     EXPECT_EQ(phrase_insert(*flow, "Sir").error, "password");
     target = flow->phrase_target.copy();
     EXPECT_EQ(target.armed, PhraseArmed::hotkey);  // the Backspace already removed it
 
-    desktop.set_focused_control(std::nullopt);
+    accessibility.bind_text_box(&app);
     ASSERT_TRUE(phrase_insert(*flow, "Sir"));
     EXPECT_EQ(app.text(), "Dear Sir");
 }

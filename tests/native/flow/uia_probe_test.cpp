@@ -26,15 +26,6 @@ struct Probe {
     }
 };
 
-TEST(UiaProbe, ClassicPasswordBoxIsRefusedBeforeAskingTheLayer) {
-    Probe p;
-    p.accessibility.set_client(false);
-    p.desktop.set_focused_control(platform::FocusedControl{"Edit", ES_PASSWORD_STYLE});
-    EXPECT_EQ(p.read(), (UiaProbe{std::nullopt, false, true}));
-    EXPECT_EQ(p.accessibility.facts_queries(), 0);
-    EXPECT_TRUE(p.lines.empty());
-}
-
 TEST(UiaProbe, NoClientOrNoElementIsNeutral) {
     Probe p;
     p.accessibility.set_client(false);

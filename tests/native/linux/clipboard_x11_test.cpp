@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "fakes/fake_accessibility.h"
 #include "flow/clipboard_ops.h"
 #include "platform/linux/x11_desktop.h"
 #include "util/clock.h"
@@ -54,7 +55,8 @@ struct Backend {
     std::shared_ptr<InputState> input = std::make_shared<InputState>();
     X11Desktop desktop{input};
     X11Clipboard clipboard;
-    flow::ClipboardOps ops{clipboard, desktop, util::steady_clock()};
+    fakes::FakeAccessibility accessibility;  // no password field in front
+    flow::ClipboardOps ops{clipboard, desktop, accessibility, util::steady_clock()};
 
     std::optional<std::string> text() {
         auto s = clipboard.open(ClipboardAccess::read);
