@@ -13,6 +13,10 @@ public:
     std::optional<Bytes> protect(std::string_view plain) override;
     // The description inside the blob is not asked for: any blob of this user unprotects.
     std::optional<std::string> unprotect(std::span<const std::uint8_t> blob) override;
+
+    // The logon's key is always at hand: nothing is fetched, nothing is waited for.
+    bool wait_until_ready(std::chrono::milliseconds) override { return true; }
+    void when_ready(std::function<void()> callback) override { callback(); }
 };
 
 }  // namespace orvanta::platform::windows_backend
