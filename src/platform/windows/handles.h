@@ -1,6 +1,9 @@
 #pragma once
 // Owners of the Win32 handles the backend keeps: each closes its handle exactly once.
 #include <windows.h>
+#include <oleauto.h>
+
+#include <string_view>
 
 #include <utility>
 
@@ -83,6 +86,56 @@ public:
 
 private:
     T* p_ = nullptr;
+};
+
+// One reference to a COM interface, released exactly once.
+template <typename T>
+class ComRef {
+public:
+    ComRef() = default;
+    // Takes over a reference the caller already owns.
+    explicit ComRef(T* p) : p_(p) {}
+    ~ComRef() { reset(); }
+    ComRef(ComRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    ComRef& operator=(ComRef&& o) noexcept {
+        if (this != &o) {
+            reset();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    // For an out-parameter: drops what is held first.
+    T** out() {
+        reset();
+        return &p_;
+    }
+    void** out_void() { return reinterpret_cast<void**>(out()); }
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    void reset() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// A BSTR freed with SysFreeString.
+class Bstr {
+public:
+    Bstr() = default;
+    ~Bstr() { SysFreeString(b_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR* out() { return &b_; }
+    std::wstring_view view() const { return b_ ? std::wstring_view(b_, SysStringLen(b_)) : std::wstring_view(); }
+
+private:
+    BSTR b_ = nullptr;
 };
 
 }  // namespace orvanta::platform::windows_backend

@@ -14,6 +14,7 @@
 
 #include "flow/clipboard_ops.h"
 #include "platform/windows/clipboard_win32.h"
+#include "platform/windows/uia_accessibility.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/win32_desktop.h"
 #include "util/clock.h"
@@ -125,7 +126,8 @@ TEST(ClipboardSequences, PasteIntoAnEditControlPutsTheUsersClipboardBack) {
     const UserClipboard user;
     user.put(clipboard);
 
-    flow::ClipboardOps ops(clipboard, desktop, util::steady_clock());
+    UiaAccessibility accessibility;
+    flow::ClipboardOps ops(clipboard, desktop, accessibility, util::steady_clock());
     EXPECT_EQ(ops.paste_text("译文 ✓ pasted"), flow::PasteResult::ok);
     EXPECT_TRUE(EditWindow::wait_for([&] { return window.text() == "译文 ✓ pasted"; })) << window.text();
     user.expect_back(clipboard);
@@ -141,7 +143,8 @@ TEST(ClipboardSequences, CopyOfTheSelectionLeavesTheUsersClipboard) {
     const UserClipboard user;
     user.put(clipboard);
 
-    flow::ClipboardOps ops(clipboard, desktop, util::steady_clock());
+    UiaAccessibility accessibility;
+    flow::ClipboardOps ops(clipboard, desktop, accessibility, util::steady_clock());
     EXPECT_EQ(ops.copy_selection(), "选中的文字");
     user.expect_back(clipboard);
 }
