@@ -1,7 +1,8 @@
 'use strict';
 // The settings window end to end as a new user meets it: an empty profile opens the window on
-// the engines page; a DeepL key typed there and "保存并测试" reach the DeepL stand-in, and the
-// key lands in settings.json protected, never in clear.
+// the engines page; a DeepL key typed there and "保存并测试" reach the DeepL stand-in, the
+// key lands in settings.json protected, never in clear, and the next translation in another
+// application uses it.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -10,11 +11,15 @@ const { startRoad, waitFor } = require('./e2e-support/session');
 const { profileFolder } = require('./support/program');
 
 const PROFILE = 'e2e-settings';
-const KEY = 'e2e-key:fx';
+// Not the key the road stores by default, so the stand-in's log tells which one was used.
+const KEY = 'typed-in-settings-7f3a:fx';
+const DOCUMENT = Array(14).fill('Hello world from the customer, please send the price list.').join('\n') + '\n';
+const SELECTED = 'Hello world';
 
 test('a new user enters a DeepL key in the settings window', { timeout: 120000 }, async (t) => {
   // No key at start: the window opens by itself (no "--autostart").
-  const { app } = await startRoad(t, { profile: PROFILE, args: [], settings: { apiKey: '', qwenKey: '', deepseekKey: '' } });
+  const road = await startRoad(t, { profile: PROFILE, args: [], settings: { apiKey: '', qwenKey: '', deepseekKey: '' } });
+  const { app } = road;
   await app.waitForPages(['settings']);
   const settings = (script) => app.eval('settings', script);
   // The test's own store write sets uiLang "zh", which reloads the window that opened with "auto".
@@ -45,4 +50,16 @@ test('a new user enters a DeepL key in the settings window', { timeout: 120000 }
   }, { what: 'the key in settings.json' });
   assert.ok(!text.includes(KEY), 'the key is not stored in clear');
   assert.equal((await app.invoke('toolbar', 'store_get', { defaults: { apiKey: '' } })).apiKey, KEY);
+
+  // The key typed in the window is the one the next translation sends.
+  const pad = await road.mousepad(DOCUMENT);
+  await road.drag(pad, 2, 120, 2 + SELECTED.length * 9);
+  await road.waitShown('toolbar');
+  road.standins.reset();
+  await road.pressButton('toolbar', '翻译');
+  await road.popupText((text) => text.includes(`[ZH-HANS] ${SELECTED}`), 'the translation from the DeepL stand-in');
+  const sent = road.standins.requests('deepl-free', '/v2/translate');
+  assert.ok(sent.length >= 1, 'the translation went to the DeepL stand-in');
+  for (const r of sent) assert.equal(r.authorization, `DeepL-Auth-Key ${KEY}`);
 });
+
