@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { startRoad, waitFor } = require('./e2e-support/session');
+const { startRoad, waitFor, xdo, run, geometry, DEADLINE } = require('./e2e-support/session');
 const { profileFolder } = require('./support/program');
 
 const PROFILE = 'e2e-settings';
@@ -63,3 +63,96 @@ test('a new user enters a DeepL key in the settings window', { timeout: 120000 }
   for (const r of sent) assert.equal(r.authorization, `DeepL-Auth-Key ${KEY}`);
 });
 
+// The settings window in Chinese, started and reloaded after the road's own store write.
+async function openedSettings(app) {
+  await app.waitForPages(['settings']);
+  await waitFor(() => app.eval('settings', 'return typeof ovSettings === "object" && document.getElementById("uiLang").value === "zh"')
+    .catch(() => false), { what: 'the settings window in Chinese' });
+  await app.eval('settings', 'await ovSettings.ready; return true;');
+}
+
+// Whether the program holds `combo` now: the probe takes a combination only when nobody has it.
+async function held(app, combo) {
+  return (await app.invoke('toolbar', 'hotkey_try', { text: combo })) === false;
+}
+
+async function raiseSettings(app) {
+  await app.windowOp('settings', 'show_focused');
+  await waitFor(async () => (await app.window('settings'))?.focused, { what: 'the focused settings window' });
+}
+
+// A press with the real pointer on an element of the settings window. The window has a frame,
+// so the page is placed from the client area the X server reports, not the frame's origin.
+async function pressInSettings(app, selector) {
+  const title = (await app.window('settings')).title;
+  const win = await waitFor(async () => (await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { allowFail: true })).split('\n').filter(Boolean)[0],
+    { what: 'the settings window on the X server' });
+  const g = await geometry(win);
+  const r = await app.eval('settings', `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, dpr: devicePixelRatio || 1 };`);
+  await xdo('mousemove', '--sync', Math.round(g.x + r.x * r.dpr), Math.round(g.y + r.y * r.dpr));
+  await xdo('click', '1');
+}
+
+// A press on a key cap with the real pointer starts its recording; the program lets the
+// hotkeys go meanwhile, so the keys reach the window.
+async function startRecording(app, action, current) {
+  await raiseSettings(app);
+  await pressInSettings(app, `.keycap[data-hk="${action}"]`);
+  await waitFor(() => app.eval('settings', `return document.querySelector('.keycap[data-hk="${action}"]').classList.contains("rec")`),
+    { what: `the ${action} key cap recording` });
+  await waitFor(async () => !(await held(app, current)), { what: `${current} let go while recording` });
+}
+
+test('a hotkey recorded in the settings window works at once; closing the window while recording keeps the hotkeys', { timeout: 180000 }, async (t) => {
+  const road = await startRoad(t, { profile: 'e2e-settings-hotkeys', args: [] });
+  const { app } = road;
+  await openedSettings(app);
+  assert.equal(await held(app, 'Ctrl+Alt+Q'), true);
+
+  const pad = await road.mousepad(DOCUMENT);
+  await xdo('key', '--clearmodifiers', 'ctrl+Home', 'shift+ctrl+Right', 'shift+ctrl+Right');
+  await pad.reachable((facts) => (facts.selection || []).join('').trim() === SELECTED, 'the keyboard selection in mousepad');
+
+  // To the hotkey page and its recorder, with the real pointer and keyboard.
+  await raiseSettings(app);
+  await pressInSettings(app, '.nav[data-page="keys"]');
+  await waitFor(() => app.eval('settings', 'return document.querySelector(".pg.on").id === "page-keys"'), { what: 'the hotkey page' });
+  await startRecording(app, 'summon', 'Ctrl+Alt+Q');
+  await xdo('key', 'ctrl+alt+j');
+  const msg = await waitFor(() => app.eval('settings', 'const m = document.getElementById("hotkeyMsg"); return m.hidden || m.textContent === "按 Esc 取消" ? null : m.textContent'),
+    { what: 'the recorder\'s answer' });
+  assert.equal(msg, '✓ 已改成 Ctrl+Alt+J');
+  assert.equal(await app.eval('settings', 'return document.querySelector(\'.keycap[data-hk="summon"]\').textContent'), 'Ctrl+Alt+J');
+  const status = await waitFor(async () => {
+    const s = await app.invoke('toolbar', 'hotkey_status', {});
+    return s.keys.summon === 'Ctrl+Alt+J' ? s : null;
+  }, { what: 'the new summon hotkey stored' });
+  assert.deepEqual(status.failed, []);
+  await waitFor(() => held(app, 'Ctrl+Alt+J'), { what: 'Ctrl+Alt+J taken by the program' });
+  assert.equal(await held(app, 'Ctrl+Alt+Q'), false, 'the old summon hotkey is let go');
+
+  // Used at once, in the other application: the toolbar comes for its selection.
+  await pad.activate();
+  await pad.reachable((facts) => (facts.selection || []).join('').trim() === SELECTED, 'mousepad\'s selection, focused again');
+  assert.equal((await road.window('toolbar')).visible, false);
+  await xdo('key', '--clearmodifiers', 'ctrl+alt+j');
+  await road.waitShown('toolbar');
+  await road.screenshot('settings-summon-recorded');
+
+  // The window closed by the window manager in the middle of a recording: the hotkeys come back.
+  await startRecording(app, 'phrase', 'Ctrl+Alt+P');
+  await xdo('key', 'ctrl');
+  await waitFor(() => app.eval('settings', 'return document.querySelector(\'.keycap[data-hk="phrase"]\').textContent === "Ctrl+"'),
+    { what: 'the recorder to see Ctrl' });
+  await app.windowOp('settings', 'close');
+  await waitFor(async () => !(await app.window('settings')), { what: 'the settings window to close' });
+  await waitFor(() => held(app, 'Ctrl+Alt+P'), { timeout: DEADLINE, what: 'the hotkeys taken again after the close' });
+  assert.equal(await held(app, 'Ctrl+Alt+J'), true);
+  assert.deepEqual((await app.invoke('toolbar', 'hotkey_status', {})).keys, { summon: 'Ctrl+Alt+J', input: 'Ctrl+Alt+T', phrase: 'Ctrl+Alt+P' });
+
+  await pad.activate();
+  await pad.reachable((facts) => facts.value === 1, 'mousepad\'s text focused again');
+  await xdo('key', '--clearmodifiers', 'ctrl+alt+p');
+  await road.waitShown('phrases');
+});
