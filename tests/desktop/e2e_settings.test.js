@@ -24,7 +24,7 @@ test('a new user enters a DeepL key in the settings window', { timeout: 120000 }
   const settings = (script) => app.eval('settings', script);
   // The test's own store write sets uiLang "zh", which reloads the window that opened with "auto".
   await waitFor(() => settings('return typeof ovSettings === "object" && document.getElementById("uiLang").value === "zh"')
-    .catch(() => false), { what: 'the settings window in Chinese' });
+    .catch(() => false), { timeout: DEADLINE, what: 'the settings window in Chinese' });
   await settings('await ovSettings.ready; return true;');
   assert.equal(await settings('return document.querySelector(".pg.on").id'), 'page-engines');
   assert.equal(await settings('return document.querySelector(".brand-line").textContent'), 'Linux 测试版');
@@ -38,7 +38,7 @@ test('a new user enters a DeepL key in the settings window', { timeout: 120000 }
   const status = await waitFor(async () => {
     const s = await settings('return document.getElementById("statusDeepl").textContent');
     return /^[✓✗]/.test(s) ? s : null;
-  }, { timeout: 30000, what: 'the connection test' });
+  }, { timeout: DEADLINE, what: 'the connection test' });
   assert.match(status, /^✓ 连接成功/);
   assert.equal(await settings('return document.getElementById("statusDeepl").className'), 'status ok');
   await app.screenshot('settings-engines-tested');
@@ -47,7 +47,7 @@ test('a new user enters a DeepL key in the settings window', { timeout: 120000 }
   const text = await waitFor(() => {
     const raw = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
     return raw.includes('"apiKey"') ? raw : null;
-  }, { what: 'the key in settings.json' });
+  }, { timeout: DEADLINE, what: 'the key in settings.json' });
   assert.ok(!text.includes(KEY), 'the key is not stored in clear');
   assert.equal((await app.invoke('toolbar', 'store_get', { defaults: { apiKey: '' } })).apiKey, KEY);
 
@@ -67,7 +67,7 @@ test('a new user enters a DeepL key in the settings window', { timeout: 120000 }
 async function openedSettings(app) {
   await app.waitForPages(['settings']);
   await waitFor(() => app.eval('settings', 'return typeof ovSettings === "object" && document.getElementById("uiLang").value === "zh"')
-    .catch(() => false), { what: 'the settings window in Chinese' });
+    .catch(() => false), { timeout: DEADLINE, what: 'the settings window in Chinese' });
   await app.eval('settings', 'await ovSettings.ready; return true;');
 }
 
@@ -78,7 +78,7 @@ async function held(app, combo) {
 
 async function raiseSettings(app) {
   await app.windowOp('settings', 'show_focused');
-  await waitFor(async () => (await app.window('settings'))?.focused, { what: 'the focused settings window' });
+  await waitFor(async () => (await app.window('settings'))?.focused, { timeout: DEADLINE, what: 'the focused settings window' });
 }
 
 // A press with the real pointer on an element of the settings window. The window has a frame,
@@ -86,7 +86,7 @@ async function raiseSettings(app) {
 async function pressInSettings(app, selector) {
   const title = (await app.window('settings')).title;
   const win = await waitFor(async () => (await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { allowFail: true })).split('\n').filter(Boolean)[0],
-    { what: 'the settings window on the X server' });
+    { timeout: DEADLINE, what: 'the settings window on the X server' });
   const g = await geometry(win);
   const r = await app.eval('settings', `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2, dpr: devicePixelRatio || 1 };`);
@@ -100,8 +100,8 @@ async function startRecording(app, action, current) {
   await raiseSettings(app);
   await pressInSettings(app, `.keycap[data-hk="${action}"]`);
   await waitFor(() => app.eval('settings', `return document.querySelector('.keycap[data-hk="${action}"]').classList.contains("rec")`),
-    { what: `the ${action} key cap recording` });
-  await waitFor(async () => !(await held(app, current)), { what: `${current} let go while recording` });
+    { timeout: DEADLINE, what: `the ${action} key cap recording` });
+  await waitFor(async () => !(await held(app, current)), { timeout: DEADLINE, what: `${current} let go while recording` });
 }
 
 test('a hotkey recorded in the settings window works at once; closing the window while recording keeps the hotkeys', { timeout: 180000 }, async (t) => {
@@ -117,19 +117,19 @@ test('a hotkey recorded in the settings window works at once; closing the window
   // To the hotkey page and its recorder, with the real pointer and keyboard.
   await raiseSettings(app);
   await pressInSettings(app, '.nav[data-page="keys"]');
-  await waitFor(() => app.eval('settings', 'return document.querySelector(".pg.on").id === "page-keys"'), { what: 'the hotkey page' });
+  await waitFor(() => app.eval('settings', 'return document.querySelector(".pg.on").id === "page-keys"'), { timeout: DEADLINE, what: 'the hotkey page' });
   await startRecording(app, 'summon', 'Ctrl+Alt+Q');
   await xdo('key', 'ctrl+alt+j');
   const msg = await waitFor(() => app.eval('settings', 'const m = document.getElementById("hotkeyMsg"); return m.hidden || m.textContent === "按 Esc 取消" ? null : m.textContent'),
-    { what: 'the recorder\'s answer' });
+    { timeout: DEADLINE, what: 'the recorder\'s answer' });
   assert.equal(msg, '✓ 已改成 Ctrl+Alt+J');
   assert.equal(await app.eval('settings', 'return document.querySelector(\'.keycap[data-hk="summon"]\').textContent'), 'Ctrl+Alt+J');
   const status = await waitFor(async () => {
     const s = await app.invoke('toolbar', 'hotkey_status', {});
     return s.keys.summon === 'Ctrl+Alt+J' ? s : null;
-  }, { what: 'the new summon hotkey stored' });
+  }, { timeout: DEADLINE, what: 'the new summon hotkey stored' });
   assert.deepEqual(status.failed, []);
-  await waitFor(() => held(app, 'Ctrl+Alt+J'), { what: 'Ctrl+Alt+J taken by the program' });
+  await waitFor(() => held(app, 'Ctrl+Alt+J'), { timeout: DEADLINE, what: 'Ctrl+Alt+J taken by the program' });
   assert.equal(await held(app, 'Ctrl+Alt+Q'), false, 'the old summon hotkey is let go');
 
   // Used at once, in the other application: the toolbar comes for its selection.
@@ -144,9 +144,9 @@ test('a hotkey recorded in the settings window works at once; closing the window
   await startRecording(app, 'phrase', 'Ctrl+Alt+P');
   await xdo('key', 'ctrl');
   await waitFor(() => app.eval('settings', 'return document.querySelector(\'.keycap[data-hk="phrase"]\').textContent === "Ctrl+"'),
-    { what: 'the recorder to see Ctrl' });
+    { timeout: DEADLINE, what: 'the recorder to see Ctrl' });
   await app.windowOp('settings', 'close');
-  await waitFor(async () => !(await app.window('settings')), { what: 'the settings window to close' });
+  await waitFor(async () => !(await app.window('settings')), { timeout: DEADLINE, what: 'the settings window to close' });
   await waitFor(() => held(app, 'Ctrl+Alt+P'), { timeout: DEADLINE, what: 'the hotkeys taken again after the close' });
   assert.equal(await held(app, 'Ctrl+Alt+J'), true);
   assert.deepEqual((await app.invoke('toolbar', 'hotkey_status', {})).keys, { summon: 'Ctrl+Alt+J', input: 'Ctrl+Alt+T', phrase: 'Ctrl+Alt+P' });
