@@ -20,6 +20,8 @@ DEB_PACKAGES=(
   fonts-dejavu-core fonts-noto-cjk
   # page tests
   nodejs npm chromium openssl
+  # the Windows build (cross-compiled) and its tests under wine
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
 )
 
 missing=()

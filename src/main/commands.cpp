@@ -2,6 +2,10 @@
 // their work exists; see dispatcher.h for how a registration reads.
 #include "main/dispatcher.h"
 
+#include <future>
+
+#include "account/credential_refresh.h"
+#include "account/token_cache.h"
 #include "flow/clipboard_ops.h"
 #include "flow/flow.h"
 #include "flow/replace.h"
@@ -10,29 +14,58 @@
 
 #include "flow/flow.h"
 #include "main/app_info.h"
+#include "main/endpoints.h"
 #include "main/autostart.h"
 #include "main/notify.h"
 #include "main/open_site.h"
 #include "main/save_download.h"
 #include "main/settings_window.h"
+#include "main/setup.h"
 #include "main/tray.h"
 #include "settings/store_commands.h"
+#include "util/clock.h"
 
 namespace orvanta::main {
 namespace {
 
 using nlohmann::json;
 
+// Runs the task on the main thread and waits for it; at once when already there.
+void run_on_main_thread(platform::Shell& shell, const std::function<void()>& task) {
+    if (shell.on_main_thread()) {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    shell.post([&task, &done] {
+        task();
+        done.set_value();
+    });
+    finished.wait();
+}
+
+// The store's observer for the page commands: they save on the serial worker, and the
+// notice with its reactions (the hotkey registration above all) goes back to the main thread.
+settings::StoreObserver page_store_observer(flow::Flow& flow) {
+    settings::StoreObserver observer = flow.store_observer();
+    platform::Shell* shell = &flow.services().shell;
+    observer.deliver = [shell](const std::function<void()>& notice) { run_on_main_thread(*shell, notice); };
+    return observer;
+}
+
+// The store commands run one after the other off the main thread, in the order the pages
+// called them: a large save never holds the window up, and a read after a change sees it.
 void register_store_commands(Dispatcher& dispatcher) {
-    dispatcher.add("store_get", Runs::sync, uses<flow::Flow>(), args(arg<json>("defaults")),
+    dispatcher.add("store_get", Runs::serial, uses<flow::Flow>(), args(arg<json>("defaults")),
                    [](flow::Flow& flow, json defaults) { return settings::store_get(*flow.store(), defaults); });
-    dispatcher.add("store_set", Runs::sync, uses<flow::Flow>(), args(arg<json::object_t>("patch")),
+    dispatcher.add("store_set", Runs::serial, uses<flow::Flow>(), args(arg<json::object_t>("patch")),
                    [](flow::Flow& flow, json::object_t patch) {
-                       return settings::store_set(*flow.store(), flow.store_observer(), json(std::move(patch)));
+                       return settings::store_set(*flow.store(), page_store_observer(flow), json(std::move(patch)));
                    });
-    dispatcher.add("store_remove", Runs::sync, uses<flow::Flow>(), args(arg<std::vector<std::string>>("keys")),
+    dispatcher.add("store_remove", Runs::serial, uses<flow::Flow>(), args(arg<std::vector<std::string>>("keys")),
                    [](flow::Flow& flow, std::vector<std::string> keys) {
-                       return settings::store_remove(*flow.store(), flow.store_observer(), json(std::move(keys)));
+                       return settings::store_remove(*flow.store(), page_store_observer(flow), json(std::move(keys)));
                    });
 }
 
@@ -114,7 +147,8 @@ void register_service_commands(Dispatcher& dispatcher) {
                    [](Autostart& autostart, settings::Store& store) {
                        return Answer::ok(autostart_status(autostart, store));
                    });
-    dispatcher.add("save_download", Runs::sync, uses<DesktopServices>(),
+    // The write runs on the blocking pool: the page's answer waits, the window does not.
+    dispatcher.add("save_download", Runs::async_pool, uses<DesktopServices>(),
                    args(arg<std::string>("name"), arg<std::string>("content")),
                    [](DesktopServices& services, std::string name, std::string content) {
                        return save_download(services, name, content);
@@ -125,9 +159,37 @@ void register_service_commands(Dispatcher& dispatcher) {
                    });
 }
 
+// The access credential of the account: exchanged under the TokenCache lock, which is
+// taken before any store lock (the store's own lock is taken per operation inside it).
+void register_account_commands(Dispatcher& dispatcher) {
+    using Answer = util::Result<json>;
+    using account::TokenCache;
+    dispatcher.add("account_access", Runs::async, uses<flow::Flow, TokenCache, platform::Http, EndpointTable>(),
+                   args(arg<bool>("force")),
+                   [](flow::Flow& flow, TokenCache& tokens, platform::Http& http, EndpointTable& endpoints,
+                      bool force) {
+                       const account::RefreshService service{http, util::steady_clock(),
+                                                             endpoints.base(Service::account).url()};
+                       auto access = account::account_access(tokens, *flow.store(), flow.store_observer(), service, force);
+                       if (!access) return Answer::fail(access.error);
+                       return Answer::ok(*access.value);
+                   });
+    dispatcher.add("account_set_access", Runs::async, uses<TokenCache>(),
+                   args(arg<std::string>("refresh"), arg<std::string>("access"), arg<WholeSeconds>("expiresIn")),
+                   [](TokenCache& tokens, std::string refresh, std::string access, WholeSeconds expires_in) {
+                       account::account_set_access(tokens, util::steady_clock(), refresh, access, expires_in);
+                       return Answer::ok(nullptr);
+                   });
+}
+
 }  // namespace
 
+void plug_token_cache(SetupSteps& steps) {
+    steps.token_cache = [](SetupContext& ctx) { ctx.platform.states.put(std::make_shared<account::TokenCache>()); };
+}
+
 void register_commands(Dispatcher& dispatcher) {
+    register_account_commands(dispatcher);
     register_flow_commands(dispatcher);
     register_store_commands(dispatcher);
     register_shell_commands(dispatcher);

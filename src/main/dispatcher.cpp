@@ -89,6 +89,23 @@ void Dispatcher::dispatch(PageCall call, PageAnswer answer) const {
         return;
     }
 
+    if (entry.runs == Runs::serial) {
+        // Decoded here, so the queue keeps the order in which the calls arrived.
+        if (!call.args.is_object()) {
+            answer(reject(invalid_argument_text(call.command, "args", "expected a JSON object")));
+            return;
+        }
+        std::string rejection;
+        std::optional<Thunk> thunk = entry.bind(states_, call.args, rejection);
+        if (!thunk) {
+            answer(reject(std::move(rejection)));
+            return;
+        }
+        PageAnswer once = OnceAnswer(std::move(answer));
+        executor_.spawn_serial([thunk = std::move(*thunk), once = std::move(once)] { run_and_reply(thunk, once); });
+        return;
+    }
+
     // Decodes the states and arguments and runs the body: on the calling thread for sync
     // commands, inside the task for async ones.
     auto bind_and_run = [this, bind = entry.bind, name = std::move(call.command),
@@ -114,6 +131,8 @@ void Dispatcher::dispatch(PageCall call, PageAnswer answer) const {
         case Runs::sync:
             bind_and_run(answer, false);
             return;
+        case Runs::serial:
+            return;  // queued above
         case Runs::async:
         case Runs::async_pool: {
             bool on_pool = entry.runs == Runs::async_pool;

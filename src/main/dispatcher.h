@@ -43,6 +43,7 @@ enum class Runs {
     sync,        // on the thread that delivered the call (the main thread), answered at once
     async,       // as a task on the async runtime
     async_pool,  // a task on the async runtime that hands its body to the blocking pool
+    serial,      // off the calling thread, one at a time in the order the calls arrived
 };
 
 // The window that alone may call a command, for the commands that act on what that window
@@ -63,6 +64,10 @@ public:
     virtual ~Executor() = default;
     virtual void spawn(std::function<void()> task) = 0;           // async runtime task
     virtual void spawn_blocking(std::function<void()> task) = 0;  // blocking pool
+    // One worker that runs its tasks one after the other in the order given (the store's
+    // commands: a slow write never holds the window up, and the changes keep their order).
+    // Runs the task at once unless an executor has such a worker.
+    virtual void spawn_serial(std::function<void()> task) { task(); }
 };
 
 // The states a command needs, by type: `uses<AppHandle, flow::Flow>()`.

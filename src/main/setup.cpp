@@ -1,10 +1,13 @@
 #include "main/setup.h"
 
+#include <thread>
+
 #include "main/api_keys.h"
 #include "main/autostart.h"
 #include "main/identity.h"
 #include "main/settings_window.h"
 #include "main/test_profile.h"
+#include "platform/desktop_services.h"
 
 namespace orvanta::main {
 namespace {
@@ -44,6 +47,17 @@ std::shared_ptr<settings::StoreObserver> make_observer(SetupContext& ctx, const 
     };
     if (steps.store_reactions) steps.store_reactions(ctx, *observer);
     return observer;
+}
+
+// A settings file that could not be read (kept aside as settings.bad) is told once, through
+// a notification sent off the main thread so a slow notification service never holds the start.
+void tell_settings_unreadable(const SharedStates& states) {
+    auto services = states.find<platform::DesktopServices>();
+    if (!services) return;
+    std::thread([services] {
+        (void)services->notify(std::string(settings::UNREADABLE_SETTINGS_TITLE),
+                               std::string(settings::UNREADABLE_SETTINGS_BODY));
+    }).detach();
 }
 
 TrayActions tray_actions(SetupContext& ctx) {
@@ -98,6 +112,8 @@ SetupResult setup(SetupPlatform& platform, const SetupSteps& steps) {
     // Settings store. It never fails.
     ctx->store = settings::Store::load(*folder, platform.files, platform.protector);
     ctx->observer = make_observer(*ctx, steps);
+    settings::announce_late_secrets(ctx->store, ctx->observer);
+    if (ctx->store->settings_newly_unreadable()) tell_settings_unreadable(platform.states);
     platform.states.put(ctx->store);
     platform.states.put(ctx->observer);
     // The shell itself, for commands that address windows; it outlives every command.

@@ -65,6 +65,9 @@ struct SetupSteps {
     std::function<void(SetupContext&)> hide_toolbar;
 };
 
+// Step 12 as the program runs it: an empty TokenCache registered as a shared state.
+void plug_token_cache(SetupSteps& steps);
+
 // The data folder: the test profile's folder, else <configuration folder>/<application id>.
 // Nothing when the configuration folder cannot be resolved.
 std::optional<std::filesystem::path> data_folder(const Environment& env, const platform::Folders& folders);

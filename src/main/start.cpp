@@ -8,6 +8,28 @@ namespace orvanta::main {
 
 ThreadExecutor::ThreadExecutor(unsigned workers) {
     for (unsigned i = 0; i < workers; ++i) std::thread([this] { work(); }).detach();
+    std::thread([this] { work_serially(); }).detach();
+}
+
+void ThreadExecutor::spawn_serial(std::function<void()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        serial_tasks_.push_back(std::move(task));
+    }
+    serial_ready_.notify_one();
+}
+
+void ThreadExecutor::work_serially() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(mutex_);
+            serial_ready_.wait(lock, [this] { return !serial_tasks_.empty(); });
+            task = std::move(serial_tasks_.front());
+            serial_tasks_.pop_front();
+        }
+        task();
+    }
 }
 
 void ThreadExecutor::spawn(std::function<void()> task) {

@@ -24,12 +24,16 @@ public:
     explicit ThreadExecutor(unsigned workers = 4);
     void spawn(std::function<void()> task) override;
     void spawn_blocking(std::function<void()> task) override;
+    void spawn_serial(std::function<void()> task) override;
 
 private:
     void work();
+    void work_serially();
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::function<void()>> tasks_;
+    std::condition_variable serial_ready_;
+    std::deque<std::function<void()>> serial_tasks_;
 };
 
 // A later start of the program handed over: its arguments and folder are ignored and the

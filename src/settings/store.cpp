@@ -37,16 +37,24 @@ std::shared_ptr<Store> Store::load(std::filesystem::path folder, platform::Files
     std::shared_ptr<Store> store(new Store(std::move(folder), files, protector));
     store->load_settings_file();
     const bool plain_secret = store->holds_plain_secret();
+    // The key is fetched in any case, so it is at hand when the user first enters one; the
+    // start waits for it only a moment, and only when the file holds secrets.
+    const bool needs_key = plain_secret || std::any_of(SECRET_KEYS.begin(), SECRET_KEYS.end(), [&](std::string_view key) {
+        const auto it = store->map_.find(key);
+        return it != store->map_.end() && it->is_string() && it->get_ref<const std::string&>().starts_with(SECRET_PREFIX);
+    });
+    protector.wait_until_ready(needs_key ? KEY_WAIT_AT_LOAD : std::chrono::milliseconds(0));
     store->decode_secrets();
     store->load_cache_file();
     if (plain_secret) {
         // A key typed into the file by hand is protected at once rather than left in the
         // clear until some later change. Only when every secret can be protected: else
-        // the rewrite would drop the key from the file.
-        std::lock_guard lock(store->mutex_);
-        bool all_protected = true;
-        const json content = store->settings_file_content(all_protected);
-        if (all_protected) store->write_atomic(SETTINGS_FILE, util::write_json_pretty(content));
+        // nothing would be gained by the rewrite.
+        std::lock_guard save_lock(store->save_mutex_);
+        std::unique_lock lock(store->mutex_);
+        PendingSave save = store->prepare_save(true, false);
+        lock.unlock();
+        if (save.unprotected.empty()) store->write_save(std::move(save));
     }
     return store;
 }
@@ -62,7 +70,11 @@ void Store::load_settings_file() {
         map_ = std::move(*value);
         return;
     }
-    if (!text->empty()) files_.copy_file(path, aside_path(path));
+    if (text->empty()) return;
+    const auto aside = aside_path(path);
+    if (files_.read_file(aside) == text) return;  // kept and told at an earlier start
+    files_.copy_file(path, aside);
+    settings_newly_unreadable_ = true;
 }
 
 void Store::load_cache_file() {
@@ -89,13 +101,52 @@ void Store::decode_secrets() {
         const auto it = map_.find(key);
         if (it == map_.end() || !it->is_string()) continue;
         const std::string text = it->get<std::string>();
-        if (!text.starts_with(SECRET_PREFIX)) continue;
-        DecodedSecret decoded = unprotect_secret(protector_, text);
-        if (decoded.status == SecretDecode::not_unprotected) {
-            unreadable_secrets_.emplace(std::string(key), text);
+        if (text.empty()) continue;
+        if (!text.starts_with(SECRET_PREFIX)) {
+            secrets_in_file_.emplace(std::string(key), text);  // typed into the file by hand
+            continue;
         }
+        DecodedSecret decoded = unprotect_secret(protector_, text);
+        if (decoded.status == SecretDecode::ok || decoded.status == SecretDecode::not_unprotected) {
+            secrets_in_file_.emplace(std::string(key), text);
+        }
+        if (decoded.status == SecretDecode::not_unprotected) unreadable_secrets_.emplace(key);
         *it = std::move(decoded.plain);
     }
+}
+
+std::vector<std::string> Store::take_late_secrets() {
+    std::vector<std::string> changed;
+    std::lock_guard save_lock(save_mutex_);
+    std::unique_lock lock(mutex_);
+    for (auto it = unreadable_secrets_.begin(); it != unreadable_secrets_.end();) {
+        const auto text = secrets_in_file_.find(*it);
+        DecodedSecret decoded = text == secrets_in_file_.end() ? DecodedSecret{SecretDecode::malformed, {}}
+                                                               : unprotect_secret(protector_, text->second);
+        if (decoded.status == SecretDecode::not_unprotected) {
+            ++it;
+            continue;
+        }
+        map_[*it] = std::move(decoded.plain);
+        changed.push_back(*it);
+        it = unreadable_secrets_.erase(it);
+    }
+    if (unsaved_secrets_.empty() && !settings_due_) return changed;
+    // Keys entered while the key was not at hand can be protected now.
+    PendingSave save = prepare_save(true, false);
+    lock.unlock();
+    write_save(std::move(save));
+    return changed;
+}
+
+void Store::when_key_arrives(std::function<void(const std::vector<std::string>& keys)> changed) {
+    std::weak_ptr<Store> weak = weak_from_this();
+    protector_.when_ready([weak, changed = std::move(changed)] {
+        if (auto store = weak.lock()) {
+            const auto keys = store->take_late_secrets();
+            if (!keys.empty() && changed) changed(keys);
+        }
+    });
 }
 
 json Store::get(const json& defaults) const {
@@ -123,7 +174,18 @@ bool Store::get_bool(std::string_view key, bool fallback) const {
     return fallback;
 }
 
-std::vector<std::string> Store::set(const json& patch) {
+namespace {
+
+bool sets_a_secret(const json& patch) {
+    for (const auto& [key, value] : patch.get_ref<const json::object_t&>()) {
+        if (is_secret_key(key) && value.is_string() && !value.get_ref<const std::string&>().empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> Store::set(const json& patch, SaveReport* report) {
     std::vector<std::string> keys;
     if (!patch.is_object()) return keys;
     bool settings = false;
@@ -136,27 +198,40 @@ std::vector<std::string> Store::set(const json& patch) {
             settings = true;
         }
     }
-    std::lock_guard lock(mutex_);
+    // A key the user enters is protected with the key being fetched, when that is still
+    // under way; no lock is held while waiting.
+    if (sets_a_secret(patch)) protector_.wait_until_ready(KEY_WAIT_AT_SAVE);
+    std::lock_guard save_lock(save_mutex_);
+    std::unique_lock lock(mutex_);
     for (const auto& [key, value] : patch.get_ref<const json::object_t&>()) {
         map_[key] = value;
         unreadable_secrets_.erase(key);
+        unsaved_secrets_.erase(key);
     }
-    persist(settings, cache);
+    PendingSave save = prepare_save(settings, cache);
+    lock.unlock();
+    SaveReport written = write_save(std::move(save));
+    if (report) *report = std::move(written);
     return keys;
 }
 
-void Store::remove(const std::vector<std::string>& keys) {
+void Store::remove(const std::vector<std::string>& keys, SaveReport* report) {
     const bool cache = std::find(keys.begin(), keys.end(), CACHE_KEY) != keys.end();
-    std::lock_guard lock(mutex_);
+    std::lock_guard save_lock(save_mutex_);
+    std::unique_lock lock(mutex_);
     for (const auto& key : keys) {
         map_.erase(key);
         unreadable_secrets_.erase(key);
+        unsaved_secrets_.erase(key);
     }
-    persist(true, cache);
+    PendingSave save = prepare_save(true, cache);
+    lock.unlock();
+    SaveReport written = write_save(std::move(save));
+    if (report) *report = std::move(written);
 }
 
-json Store::settings_file_content(bool& all_protected) const {
-    all_protected = true;
+json Store::settings_file_content(std::map<std::string, std::string, std::less<>>& secrets_in_file,
+                                  std::vector<std::string>& unprotected) const {
     json content = json::object();
     for (const auto& [key, value] : map_.get_ref<const json::object_t&>()) {
         if (key == CACHE_KEY) continue;
@@ -165,35 +240,64 @@ json Store::settings_file_content(bool& all_protected) const {
             continue;
         }
         const auto& plain = value.get_ref<const std::string&>();
-        if (plain.empty()) {
-            const auto kept = unreadable_secrets_.find(key);
-            content[key] = kept != unreadable_secrets_.end() ? kept->second : plain;
+        const auto held = secrets_in_file_.find(key);
+        std::optional<std::string> text;
+        if (unreadable_secrets_.contains(key)) {
+            text = held != secrets_in_file_.end() ? std::optional(held->second) : std::nullopt;
+        } else if (plain.empty()) {
+            content[key] = plain;
             continue;
-        }
-        if (auto text = protect_secret(protector_, plain)) {
-            content[key] = std::move(*text);
+        } else if (auto fresh = protect_secret(protector_, plain)) {
+            text = std::move(fresh);
         } else {
-            all_protected = false;  // never written in the clear: left out of the file
+            // Never written in the clear: the file keeps what it held for this key.
+            unprotected.push_back(key);
+            if (held != secrets_in_file_.end()) text = held->second;
         }
+        if (!text) continue;
+        secrets_in_file[key] = *text;
+        content[key] = std::move(*text);
     }
     return content;
 }
 
-void Store::persist(bool settings, bool cache) {
-    if (settings) {
-        bool all_protected = true;
-        const json content = settings_file_content(all_protected);
-        write_atomic(SETTINGS_FILE, util::write_json_pretty(content));
+Store::PendingSave Store::prepare_save(bool settings, bool cache) {
+    PendingSave save;
+    if (settings || settings_due_) {
+        const json content = settings_file_content(save.secrets_in_file, save.unprotected);
+        save.settings = util::write_json_pretty(content);
     }
-    if (cache) {
+    if (cache || cache_due_) {
         const auto it = map_.find(CACHE_KEY);
-        write_atomic(CACHE_FILE, util::write_json_compact(it != map_.end() ? *it : json::object()));
+        save.cache = util::write_json_compact(it != map_.end() ? *it : json::object());
     }
+    return save;
 }
 
-void Store::write_atomic(std::string_view file_name, const std::string& bytes) const {
+SaveReport Store::write_save(PendingSave save) {
+    SaveReport report;
+    if (save.settings) {
+        report.settings_written = write_atomic(SETTINGS_FILE, *save.settings);
+        std::lock_guard lock(mutex_);
+        settings_due_ = !report.settings_written;
+        if (report.settings_written) {
+            secrets_in_file_ = std::move(save.secrets_in_file);
+            unsaved_secrets_.clear();
+            unsaved_secrets_.insert(save.unprotected.begin(), save.unprotected.end());
+        }
+    }
+    if (save.cache) {
+        report.cache_written = write_atomic(CACHE_FILE, *save.cache);
+        std::lock_guard lock(mutex_);
+        cache_due_ = !report.cache_written;
+    }
+    report.unprotected = std::move(save.unprotected);
+    return report;
+}
+
+bool Store::write_atomic(std::string_view file_name, const std::string& bytes) const {
     // A failed write leaves the old file; the map stays the truth and the next save retries.
-    files_.replace_file(folder_ / file_name, bytes);
+    return files_.replace_file(folder_ / file_name, bytes);
 }
 
 }  // namespace orvanta::settings

@@ -2,19 +2,10 @@
 
 #include <cstdint>
 
-#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace orvanta::util {
-
-bool is_white_space(char32_t c) {
-    return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
-}
-
-bool is_alphabetic(char32_t c) {
-    return u_isUAlphabetic(static_cast<UChar32>(c)) != 0;
-}
 
 Decoded decode_utf8(std::string_view text) {
     if (text.empty()) return {replacement_character, 0, false};

@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const { makeTestCa } = require('./tls');
 const { respond } = require('./respond');
 
-const SERVICE_MODULES = [require('./deepl'), require('./dashscope'), require('./deepseek')];
+const SERVICE_MODULES = [require('./deepl'), require('./dashscope'), require('./deepseek'), require('./account'), require('./site')];
 
 function readBody(req) {
   return new Promise((resolve, reject) => {
@@ -30,6 +30,15 @@ function parseJson(text) {
 function routeOf(route) {
   const m = /^([A-Z]+) (\/.*)$/.exec(route);
   return m ? { method: m[1], path: m[2] } : { method: null, path: route };
+}
+
+// A route written "METHOD /path/*" serves every path below /path/.
+function prefixRoute(routes, method, path) {
+  for (const name of Object.keys(routes)) {
+    if (!name.endsWith('*') || !name.startsWith(method + ' ')) continue;
+    if (path.startsWith(name.slice(method.length + 1, -1))) return routes[name];
+  }
+  return null;
 }
 
 function listen(server) {
@@ -76,9 +85,11 @@ async function startStandins(options = {}) {
     let step = nextStep(service, req.method, url.pathname);
     if (typeof step === 'function') step = step(record);
     if (!step) {
-      const route = routes[req.method + ' ' + url.pathname];
+      const route = routes[req.method + ' ' + url.pathname] || prefixRoute(routes, req.method, url.pathname);
       step = route ? route(record) : { status: 404, json: { error: 'no such route: ' + req.method + ' ' + url.pathname } };
     }
+    // A stand-in may leave a note for the test beside the request (the account's e-mail code).
+    if (step && step.note) record.note = step.note;
     await respond(res, step);
   }
 
@@ -113,7 +124,10 @@ async function startStandins(options = {}) {
     reset() {
       scripts.length = 0;
       log.length = 0;
+      for (const mod of modules) if (mod.control && mod.control.reset) mod.control.reset();
     },
+    // The test-side handles of the stateful stand-ins: s.control.account.setLine(...).
+    control: Object.fromEntries(modules.flatMap((mod) => (mod.control ? mod.names.map((n) => [n, mod.control]) : []))),
     async close() {
       for (const s of sockets) s.destroy();
       await Promise.all(servers.map((s) => new Promise((resolve) => s.close(() => resolve()))));
@@ -139,6 +153,13 @@ async function control(api, req, res) {
     return respond(res, { json: { ok: true } });
   }
   if (req.method === 'GET' && url.pathname === '/log') return respond(res, { json: api.log });
+  // POST /call {service, fn, args}: one of the stand-in's control functions (account side).
+  if (req.method === 'POST' && url.pathname === '/call') {
+    const fns = api.control[body.service];
+    if (!fns || typeof fns[body.fn] !== 'function') return respond(res, { status: 404, json: { error: 'no such function' } });
+    const value = fns[body.fn](...(body.args || []));
+    return respond(res, { json: { ok: true, value: value === undefined ? null : JSON.parse(JSON.stringify(value)) } });
+  }
   return respond(res, { status: 404, json: { error: 'no such control route' } });
 }
 

@@ -37,7 +37,7 @@ test('server.js writes the services file and the CA, and can be scripted from ou
       child.on('exit', (code) => reject(new Error('stand-ins exited with ' + code)));
     });
     const services = JSON.parse(fs.readFileSync(servicesFile, 'utf8'));
-    assert.deepEqual(Object.keys(services).sort(), ['dashscope-cn', 'dashscope-intl', 'deepl', 'deepl-free', 'deepseek']);
+    assert.deepEqual(Object.keys(services).sort(), ['account', 'dashscope-cn', 'dashscope-intl', 'deepl', 'deepl-free', 'deepseek', 'site']);
     assert.deepEqual(ready.services, services);
     for (const base of Object.values(services)) assert.match(base, /^https:\/\/127\.0\.0\.1:\d+$/);
     const ca = fs.readFileSync(caFile);

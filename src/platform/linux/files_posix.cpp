@@ -44,11 +44,17 @@ Fd open_fd(const std::filesystem::path& path, int flags, mode_t mode = 0) {
     return Fd(fd);
 }
 
+bool is_regular(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // Writes a private file from scratch and flushes it to disk. A symbolic link at the path
-// is refused rather than followed.
+// is refused rather than followed; so is anything but a regular file (a FIFO someone left
+// there would block the write, O_NONBLOCK makes its open fail instead).
 bool write_private_file(const std::filesystem::path& path, std::string_view bytes) {
-    Fd fd = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, private_file_mode);
-    if (!fd.valid()) return false;
+    Fd fd = open_fd(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, private_file_mode);
+    if (!fd.valid() || !is_regular(fd.get())) return false;
     // A file left from an earlier run may carry wider permissions than a fresh one.
     if (::fchmod(fd.get(), private_file_mode) != 0) return false;
     if (!write_all(fd.get(), bytes)) return false;
@@ -62,11 +68,23 @@ void sync_folder(const std::filesystem::path& folder) {
     if (fd.valid()) ::fsync(fd.get());
 }
 
+// Where a write to the path lands: a symbolic link is written through to its target (a
+// settings file kept elsewhere and linked in stays a link), anything else is the path itself.
+std::filesystem::path write_target(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::error_code error;
+    auto target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target;
+}
+
 }  // namespace
 
 std::optional<std::string> PosixFiles::read_file(const std::filesystem::path& path) {
-    Fd fd = open_fd(path, O_RDONLY);
-    if (!fd.valid()) return std::nullopt;
+    // Non-blocking, so a FIFO or a device in place of the file cannot hold the caller; and
+    // only a regular file counts as readable.
+    Fd fd = open_fd(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd.valid() || !is_regular(fd.get())) return std::nullopt;
     std::string content;
     char buffer[16384];
     for (;;) {
@@ -82,12 +100,19 @@ std::optional<std::string> PosixFiles::read_file(const std::filesystem::path& pa
 }
 
 bool PosixFiles::replace_file(const std::filesystem::path& path, std::string_view bytes) {
-    const auto sibling = temporary_sibling(path);
+    const auto target = write_target(path);
+    const auto sibling = temporary_sibling(target);
     // Flushed before the rename, so a crash or power cut leaves the old file or the new one,
-    // never an empty or half-written one.
-    if (!write_private_file(sibling, bytes)) return false;
-    if (::rename(sibling.c_str(), path.c_str()) != 0) return false;
-    sync_folder(path.parent_path());
+    // never an empty or half-written one. A failed write or rename (a full disk, an immutable
+    // file, a folder in place of the file) leaves no sibling behind.
+    if (!write_private_file(sibling, bytes) || ::rename(sibling.c_str(), target.c_str()) != 0) {
+        // A regular file there is this call's (or an earlier failed save's) and holds nothing
+        // anybody needs; a link or a folder was never written and is left alone.
+        struct stat left {};
+        if (::lstat(sibling.c_str(), &left) == 0 && S_ISREG(left.st_mode)) ::unlink(sibling.c_str());
+        return false;
+    }
+    sync_folder(target.parent_path());
     return true;
 }
 

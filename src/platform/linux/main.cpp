@@ -296,6 +296,7 @@ int main(int argc, char** argv) {
     DesktopParts desktop_parts;
     main::SetupSteps steps = desktop_steps(desktop_parts, shell);
     platform::linux_backend::plug_hotkey_steps(steps, shell, [&desktop_parts] { return desktop_parts.flow; });
+    main::plug_token_cache(steps);
     const int code = main::run_program(setup_platform, dispatcher, steps, [](int c) { stop(c); });
     stop(code);
 }

@@ -5,7 +5,9 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace orvanta::platform::linux_backend {
 namespace {
@@ -63,59 +65,186 @@ std::optional<std::array<std::uint8_t, N>> from_hex(std::string_view text) {
     return out;
 }
 
-// Looks the key up: nothing on a keyring error; an empty text when there is no key yet.
-std::optional<std::string> lookup_key_text(const std::string& key_name) {
-    GError* raw_error = nullptr;
-    SecretText text(secret_password_lookup_sync(key_schema(), nullptr, &raw_error, "key",
-                                                key_name.c_str(), nullptr));
-    std::unique_ptr<GError, ErrorFree> error(raw_error);
-    if (error) return std::nullopt;
-    if (!text) return std::string();
-    std::string result(text.get());
-    OPENSSL_cleanse(text.get(), result.size());
-    return result;
+template <class T>
+struct ObjectUnref {
+    void operator()(T* object) const { g_object_unref(object); }
+};
+template <class T>
+using Object = std::unique_ptr<T, ObjectUnref<T>>;
+
+struct ItemListFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using ItemList = std::unique_ptr<GList, ItemListFree>;
+
+struct HashTableUnref {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+
+struct ValueUnref {
+    void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using Value = std::unique_ptr<SecretValue, ValueUnref>;
+
+using Error = std::unique_ptr<GError, ErrorFree>;
+using Key = SecretServiceProtector::Key;
+
+// What the Secret Service said about our key.
+enum class Found { key, none, cannot };
+struct Lookup {
+    Found found = Found::cannot;
+    Key key{};
+};
+
+Attributes key_attributes(const std::string& key_name) {
+    return Attributes(secret_attributes_build(key_schema(), "key", key_name.c_str(), nullptr));
 }
 
-bool store_key_text(const std::string& key_name, const std::string& text) {
-    GError* raw_error = nullptr;
-    const gboolean stored = secret_password_store_sync(
-        key_schema(), SECRET_COLLECTION_DEFAULT, "Orvanta settings protection key", text.c_str(),
-        nullptr, &raw_error, "key", key_name.c_str(), nullptr);
-    std::unique_ptr<GError, ErrorFree> error(raw_error);
-    return stored && !error;
+// Our items, in a fixed order (by object path) so two processes pick the same one.
+std::vector<SecretItem*> sorted_items(GList* list) {
+    std::vector<SecretItem*> items;
+    for (GList* l = list; l; l = l->next) items.push_back(static_cast<SecretItem*>(l->data));
+    std::sort(items.begin(), items.end(), [](SecretItem* a, SecretItem* b) {
+        return std::string_view(g_dbus_proxy_get_object_path(G_DBUS_PROXY(a))) <
+               std::string_view(g_dbus_proxy_get_object_path(G_DBUS_PROXY(b)));
+    });
+    return items;
+}
+
+// Searches without unlocking anything, so no prompt is ever shown. Locked items are found
+// too: a key in a locked keyring is "cannot now", never "none".
+Lookup search_key(SecretService* service, const std::string& key_name) {
+    Error error;
+    GError* raw = nullptr;
+    ItemList list(secret_service_search_sync(service, key_schema(), key_attributes(key_name).get(),
+                                             static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
+                                             nullptr, &raw));
+    error.reset(raw);
+    if (error) return {};
+    const auto items = sorted_items(list.get());
+    if (items.empty()) return {Found::none, {}};
+    SecretItem* item = items.front();
+    if (secret_item_get_locked(item)) return {};
+    Value value(secret_item_get_secret(item));
+    if (!value) return {};
+    gsize length = 0;
+    const gchar* text = secret_value_get(value.get(), &length);
+    auto key = from_hex<32>(std::string_view(text, length));
+    // A damaged item is not replaced either: someone may still need what it held.
+    if (!key) return {};
+    Lookup found{Found::key, *key};
+    OPENSSL_cleanse(key->data(), key->size());
+    return found;
+}
+
+// Stores a new key in the default keyring, only when that keyring exists and is unlocked
+// (making or unlocking one would prompt).
+bool store_new_key(SecretService* service, const std::string& key_name) {
+    GError* raw = nullptr;
+    Object<SecretCollection> collection(
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+    Error error(raw);
+    if (error || !collection || secret_collection_get_locked(collection.get())) return false;
+    Key fresh{};
+    if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) return false;
+    std::string text = to_hex(fresh);
+    OPENSSL_cleanse(fresh.data(), fresh.size());
+    Value value(secret_value_new(text.c_str(), static_cast<gssize>(text.size()), "text/plain"));
+    OPENSSL_cleanse(text.data(), text.size());
+    raw = nullptr;
+    Object<SecretItem> item(secret_item_create_sync(collection.get(), key_schema(), key_attributes(key_name).get(),
+                                                    "Orvanta settings protection key", value.get(),
+                                                    SECRET_ITEM_CREATE_NONE, nullptr, &raw));
+    error.reset(raw);
+    return !error && item;
+}
+
+Lookup fetch_key(const std::string& key_name) {
+    GError* raw = nullptr;
+    Object<SecretService> service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw));
+    Error error(raw);
+    if (error || !service) return {};
+    Lookup lookup = search_key(service.get(), key_name);
+    if (lookup.found != Found::none) return lookup;
+    // The service answered that there is no key yet: make one, then read back what the
+    // keyring holds now, in case another process stored one meanwhile.
+    if (!store_new_key(service.get(), key_name)) return {};
+    lookup = search_key(service.get(), key_name);
+    return lookup.found == Found::key ? lookup : Lookup{};
 }
 
 }  // namespace
 
-SecretServiceProtector::SecretServiceProtector(std::string key_name) : key_name_(std::move(key_name)) {}
+SecretServiceProtector::SecretServiceProtector(std::string key_name, std::chrono::seconds retry_after)
+    : key_name_(std::move(key_name)), retry_after_(retry_after) {}
 
 SecretServiceProtector::~SecretServiceProtector() {
+    if (fetcher_.joinable()) fetcher_.join();
     if (key_) OPENSSL_cleanse(key_->data(), key_->size());
 }
 
-std::optional<SecretServiceProtector::Key> SecretServiceProtector::key() {
-    std::lock_guard lock(mutex_);
-    if (key_) return key_;
-    auto text = lookup_key_text(key_name_);
-    if (!text) return std::nullopt;
-    if (text->empty()) {
-        Key fresh{};
-        if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) return std::nullopt;
-        if (!store_key_text(key_name_, to_hex(fresh))) return std::nullopt;
-        // Read back what the keyring holds now, in case another process stored one meanwhile.
-        text = lookup_key_text(key_name_);
-        OPENSSL_cleanse(fresh.data(), fresh.size());
-        if (!text || text->empty()) return std::nullopt;
+void SecretServiceProtector::start_fetch_locked(std::unique_lock<std::mutex>&) {
+    // The thread of an earlier, finished fetch has nothing left to do.
+    if (fetcher_.joinable()) fetcher_.join();
+    state_ = State::fetching;
+    fetcher_ = std::thread([this] { fetch(); });
+}
+
+void SecretServiceProtector::fetch() {
+    Lookup lookup = fetch_key(key_name_);
+    std::vector<std::function<void()>> callbacks;
+    {
+        std::lock_guard lock(mutex_);
+        if (lookup.found == Found::key) {
+            key_ = lookup.key;
+            state_ = State::ready;
+            callbacks.swap(on_ready_);
+        } else {
+            state_ = State::failed;
+            failed_at_ = std::chrono::steady_clock::now();
+        }
     }
-    key_ = from_hex<32>(*text);
-    OPENSSL_cleanse(text->data(), text->size());
-    return key_;
+    OPENSSL_cleanse(lookup.key.data(), lookup.key.size());
+    answered_.notify_all();
+    for (auto& callback : callbacks) callback();
+}
+
+std::optional<SecretServiceProtector::Key> SecretServiceProtector::key_now() {
+    std::unique_lock lock(mutex_);
+    if (state_ == State::ready) return key_;
+    const bool retry = state_ == State::failed && std::chrono::steady_clock::now() - failed_at_ >= retry_after_;
+    if (state_ == State::idle || retry) start_fetch_locked(lock);
+    return std::nullopt;
+}
+
+bool SecretServiceProtector::wait_until_ready(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    const bool retry = state_ == State::failed && std::chrono::steady_clock::now() - failed_at_ >= retry_after_;
+    if (state_ == State::idle || retry) start_fetch_locked(lock);
+    answered_.wait_for(lock, limit, [this] { return state_ == State::ready || state_ == State::failed; });
+    return state_ == State::ready;
+}
+
+void SecretServiceProtector::when_ready(std::function<void()> callback) {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::ready) {
+            on_ready_.push_back(std::move(callback));
+            return;
+        }
+    }
+    callback();
 }
 
 bool SecretServiceProtector::forget_key() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (fetcher_.joinable()) {
+        answered_.wait(lock, [this] { return state_ != State::fetching; });
+    }
     if (key_) OPENSSL_cleanse(key_->data(), key_->size());
     key_.reset();
+    state_ = State::idle;
     GError* raw_error = nullptr;
     secret_password_clear_sync(key_schema(), nullptr, &raw_error, "key", key_name_.c_str(), nullptr);
     std::unique_ptr<GError, ErrorFree> error(raw_error);
@@ -123,7 +252,7 @@ bool SecretServiceProtector::forget_key() {
 }
 
 std::optional<Bytes> SecretServiceProtector::protect(std::string_view plain) {
-    const auto k = key();
+    const auto k = key_now();
     if (!k) return std::nullopt;
     Bytes blob(overhead + plain.size());
     blob[0] = blob_format;
@@ -152,7 +281,7 @@ std::optional<Bytes> SecretServiceProtector::protect(std::string_view plain) {
 
 std::optional<std::string> SecretServiceProtector::unprotect(std::span<const std::uint8_t> blob) {
     if (blob.size() < overhead || blob[0] != blob_format) return std::nullopt;
-    const auto k = key();
+    const auto k = key_now();
     if (!k) return std::nullopt;
     const std::uint8_t* nonce = blob.data() + 1;
     const std::uint8_t* cipher = nonce + nonce_size;

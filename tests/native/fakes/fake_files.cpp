@@ -11,17 +11,25 @@ std::optional<std::string> FakeFiles::read_file(const std::filesystem::path& pat
 
 bool FakeFiles::replace_file(const std::filesystem::path& path, std::string_view bytes) {
     replaced.push_back(path);
+    // No folder to write into: it could not be made, or a file stands in its place.
+    if (fail_folder.contains(path.parent_path()) || files.contains(path.parent_path())) return false;
     if (fail_replace.contains(path)) return false;
+    if (fail_rename.contains(path)) {
+        files[platform::temporary_sibling(path)] = std::string(bytes);
+        return false;
+    }
     files[path] = std::string(bytes);
     return true;
 }
 
 bool FakeFiles::create_private_folder(const std::filesystem::path& path) {
+    if (fail_folder.contains(path) || files.contains(path)) return false;
     folders.insert(path);
     return true;
 }
 
 bool FakeFiles::append_line(const std::filesystem::path& path, std::string_view line) {
+    if (fail_append.contains(path)) return false;
     files[path] += std::string(line) + "\n";
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // In-memory file system for store and log tests: files are byte strings keyed by path,
 // every successful or failed operation is recorded in order, and any path can be made to
-// fail reading or replacing.
+// fail the way a real disk does: reading, making the folder (also when a file stands where
+// the folder should be), appending, writing the temporary sibling, or the rename after it
+// (which leaves the sibling behind).
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,10 +21,13 @@ public:
     std::set<std::filesystem::path> folders;
     std::set<std::filesystem::path> unowned_folders;
 
-    // Paths whose read / replace / copy fails.
+    // Paths whose read / replace / copy / folder creation / append fails.
     std::set<std::filesystem::path> fail_read;
-    std::set<std::filesystem::path> fail_replace;
+    std::set<std::filesystem::path> fail_replace;  // the sibling cannot be written
+    std::set<std::filesystem::path> fail_rename;   // written, but not renamed: the sibling stays
     std::set<std::filesystem::path> fail_copy;
+    std::set<std::filesystem::path> fail_folder;
+    std::set<std::filesystem::path> fail_append;
 
     // Every replace_file and copy_file target, in call order (failed ones included).
     std::vector<std::filesystem::path> replaced;

@@ -154,7 +154,6 @@ TEST_F(DownloadsTest, FailedWriteAnswersTheSystemTextAndStartsNothing) {
     const Case cases[] = {
         {"a folder of that name", "taken", "Is a directory"},
         {"empty name: the folder itself", "", "Is a directory"},
-        {"NUL in the name", std::string("a\0b.txt", 7), "Invalid argument"},
         {"name too long", std::string(300, 'n'), "File name too long"},
     };
     for (const auto& c : cases) {
@@ -163,6 +162,8 @@ TEST_F(DownloadsTest, FailedWriteAnswersTheSystemTextAndStartsNothing) {
         EXPECT_FALSE(answer);
         EXPECT_EQ(answer.error, c.error);
     }
+    // A NUL never reaches the backend (the name is cleaned), which refuses it all the same.
+    EXPECT_EQ(services.write_download(folder / std::string("a\0b.txt", 7), "data"), "Invalid argument");
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     EXPECT_FALSE(fs::exists(record)) << "nothing may be shown after a failed write";

@@ -2,13 +2,17 @@
 #include "platform/linux/files_posix.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <future>
-
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -64,11 +68,87 @@ TEST_F(PosixFilesTest, AFailedReplaceKeepsTheTarget) {
     EXPECT_FALSE(files.replace_file(root / "missing-folder" / "cache.json", "x"));
 }
 
-TEST_F(PosixFilesTest, ReadAnswersNothingForMissingFilesAndFolders) {
+TEST_F(PosixFilesTest, FailedReplacesAnswerFalseKeepTheTargetAndLeaveNoSibling) {
+    // Each in a forked child: the limits and the user it takes on stay there, and the parent
+    // cleans the folder up afterwards.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path& folder)> fault;  // false: cannot be set up here
+        const char* target = "settings.json";
+    };
+    const Case cases[] = {
+        {"full disk", [](const fs::path&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{4, 4};  // "old" fits, the new content does not
+             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         }},
+        {"read-only folder", [](const fs::path& folder) {
+             // Root writes anywhere; as another user the folder's mode counts.
+             return ::chmod(folder.parent_path().c_str(), 0711) == 0 &&
+                    ::chown(folder.c_str(), 65534, 65534) == 0 && ::chmod(folder.c_str(), 0555) == 0 &&
+                    (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0));
+         }},
+        {"immutable file", [](const fs::path& folder) {
+             const std::string command = "chattr +i '" + (folder / "settings.json").string() + "' 2>/dev/null";
+             return std::system(command.c_str()) == 0;
+         }},
+        {"folder in place of the file", [](const fs::path&) { return true; }, "folder.json"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = root / c.name;
+        fs::create_directory(folder);
+        write_plain(folder / "settings.json", "old");
+        fs::create_directory(folder / "folder.json");
+        EXPECT_EXIT(
+            {
+                if (!c.fault(folder)) std::_Exit(3);
+                PosixFiles child_files;
+                const bool replaced = child_files.replace_file(folder / c.target, "new content");
+                const bool kept = fs::is_directory(folder / "folder.json") &&
+                                  child_files.read_file(folder / "settings.json") == "old";
+                const bool no_sibling = !fs::exists(folder / "settings.tmp") && !fs::exists(folder / "folder.tmp");
+                std::_Exit(!replaced && kept && no_sibling ? 0 : 1);
+            },
+            // 3: the fault cannot be made on this machine (no chattr on this file system).
+            [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3); }, "")
+            << c.name;
+        std::system(("chattr -i '" + (folder / "settings.json").string() + "' 2>/dev/null").c_str());
+        ::chmod(folder.c_str(), 0700);
+    }
+    ::chmod(root.c_str(), 0700);
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(PosixFilesTest, ALinkedFileIsWrittenThroughToItsTarget) {
+    fs::create_directory(root / "dotfiles");
+    fs::create_directory(root / "config");
+    write_plain(root / "dotfiles" / "orvanta.json", "old");
+    fs::create_symlink("../dotfiles/orvanta.json", root / "config" / "settings.json");
+
+    ASSERT_TRUE(files.replace_file(root / "config" / "settings.json", "new"));
+    EXPECT_TRUE(fs::is_symlink(root / "config" / "settings.json"));
+    EXPECT_EQ(files.read_file(root / "dotfiles" / "orvanta.json"), "new");
+    EXPECT_EQ(files.read_file(root / "config" / "settings.json"), "new");
+    EXPECT_FALSE(fs::exists(root / "dotfiles" / "orvanta.tmp"));
+    EXPECT_FALSE(fs::exists(root / "config" / "settings.tmp"));
+}
+
+TEST_F(PosixFilesTest, OnlyRegularFilesAreReadable) {
     EXPECT_EQ(files.read_file(root / "missing.json"), std::nullopt);
     EXPECT_EQ(files.read_file(root), std::nullopt);
     write_plain(root / "empty.json", "");
     EXPECT_EQ(files.read_file(root / "empty.json"), "");
+    // A FIFO nobody writes to: opening it blocking would wait forever.
+    ASSERT_EQ(::mkfifo((root / "settings.json").c_str(), 0600), 0);
+    EXPECT_EQ(files.read_file(root / "settings.json"), std::nullopt);
+    EXPECT_EQ(files.read_file("/dev/zero"), std::nullopt);
+    ASSERT_EQ(::mkfifo((root / "other.tmp").c_str(), 0600), 0);
+    EXPECT_FALSE(files.replace_file(root / "other.json", "x"));
+    EXPECT_EQ(fs::status(root / "other.tmp").type(), fs::file_type::fifo) << "not written, not removed";
+    ASSERT_EQ(::mkfifo((root / "log.fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(files.append_line(root / "log.fifo", "line"));
 }
 
 TEST_F(PosixFilesTest, PrivateFolderIsCreatedWithParentsAndTightened) {

@@ -1,4 +1,6 @@
 // app_info and notify as the pages call them through the command table.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "fakes/fake_desktop_services.h"
@@ -45,7 +47,11 @@ TEST(AppInfo, SameVersionInEveryWindow) {
         ASSERT_TRUE(answer) << window;
         EXPECT_EQ(*answer.value, (json{{"version", "0.3.0"}, {"os", os_name()}, {"permissions", json::array()}}));
     }
+#ifdef _WIN32
+    EXPECT_EQ(os_name(), "windows");
+#else
     EXPECT_EQ(os_name(), "linux");
+#endif
 }
 
 TEST(Notify, PassesTextsAsTheyComeAndAnswersTheServiceError) {
@@ -76,7 +82,7 @@ TEST(SiteCommands, OpenSiteAndSaveDownloadThroughTheTable) {
 
     auto saved = c.invoke("settings", "save_download", {{"name", "a:b.json"}, {"content", "{}"}});
     ASSERT_TRUE(saved) << saved.error;
-    EXPECT_EQ(*saved.value, json("/home/user/Downloads/a_b.json"));
+    EXPECT_EQ(*saved.value, json((std::filesystem::path("/home/user/Downloads") / "a_b.json").string()));
 }
 
 }  // namespace

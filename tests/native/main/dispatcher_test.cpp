@@ -26,11 +26,13 @@ Answer seen(const Result<json>& r) { return r ? Answer{true, *r.value} : Answer{
 struct QueueExecutor : Executor {
     std::deque<std::function<void()>> tasks;
     std::deque<std::function<void()>> pool;
+    std::deque<std::function<void()>> serial;
     void spawn(std::function<void()> task) override { tasks.push_back(std::move(task)); }
     void spawn_blocking(std::function<void()> task) override { pool.push_back(std::move(task)); }
+    void spawn_serial(std::function<void()> task) override { serial.push_back(std::move(task)); }
     void drain() {
-        while (!tasks.empty() || !pool.empty()) {
-            auto& q = tasks.empty() ? pool : tasks;
+        while (!tasks.empty() || !pool.empty() || !serial.empty()) {
+            auto& q = !tasks.empty() ? tasks : !pool.empty() ? pool : serial;
             auto task = std::move(q.front());
             q.pop_front();
             task();
@@ -234,6 +236,27 @@ TEST_F(Fixture, RunsEachKindWhereItBelongs) {
     EXPECT_EQ(log, (std::vector<std::string>{"sync", "async", "pool"}));
 }
 
+TEST_F(Fixture, SerialCommandsKeepTheOrderOfTheCallsAndRefuseBadArgumentsAtOnce) {
+    std::vector<std::string> log;
+    dispatcher.add("serial_cmd", Runs::serial, uses<FlowState>(), args(arg<std::string>("text")),
+                   [&log](FlowState&, std::string text) {
+                       log.push_back(text);
+                       return Result<json>::ok(text);
+                   });
+    for (const char* text : {"first", "second", "third"})
+        dispatcher.dispatch(PageCall{"settings", "serial_cmd", json{{"text", text}}}, record);
+    dispatcher.dispatch(PageCall{"settings", "serial_cmd", json{{"text", 5}}}, record);
+    ASSERT_EQ(answers.size(), 1u) << "a bad argument is refused before anything is queued";
+    EXPECT_FALSE(answers[0].resolved);
+    EXPECT_TRUE(log.empty()) << "nothing runs on the calling thread";
+    ASSERT_EQ(executor.serial.size(), 3u);
+    EXPECT_TRUE(executor.tasks.empty() && executor.pool.empty());
+    executor.drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "third"}));
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[3].value, "third");
+}
+
 TEST_F(Fixture, AsyncCommandsDecodeInsideTheTask) {
     dispatcher.add("async_text", Runs::async, uses<>(), args(arg<std::string>("text")),
                    [](std::string) { return Result<json>::ok(nullptr); });
@@ -311,8 +334,8 @@ TEST(Dispatcher, DroppedTaskStillAnswersOnce) {
 // The program's table: each command runs where it must and sits under its exact name.
 TEST(CommandTable, RegisteredCommandsRunWhereTheyBelong) {
     const std::map<std::string, Runs> kinds = {
-        {"store_get", Runs::sync},          {"store_set", Runs::sync},
-        {"store_remove", Runs::sync},       {"window_ready", Runs::sync},
+        {"store_get", Runs::serial},        {"store_set", Runs::serial},
+        {"store_remove", Runs::serial},     {"window_ready", Runs::sync},
         {"toolbar_layout", Runs::sync},     {"popup_layout", Runs::sync},
         {"popup_close", Runs::sync},        {"popup_interactive", Runs::sync},
         {"phrase_cancel", Runs::sync},      {"toolbar_action", Runs::async_pool},
@@ -324,7 +347,7 @@ TEST(CommandTable, RegisteredCommandsRunWhereTheyBelong) {
         {"account_set_access", Runs::async}, {"open_settings_window", Runs::async},
         {"set_tray_labels", Runs::sync},    {"app_info", Runs::sync},
         {"notify", Runs::sync},             {"autostart_status", Runs::sync},
-        {"save_download", Runs::sync},      {"open_site", Runs::sync},
+        {"save_download", Runs::async_pool}, {"open_site", Runs::sync},
     };
     SharedStates states;
     DroppingExecutor executor;

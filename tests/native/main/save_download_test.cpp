@@ -4,6 +4,7 @@
 
 #include "fakes/fake_desktop_services.h"
 #include "main/save_download.h"
+#include "util/utf8_path.h"
 
 namespace orvanta::main {
 namespace {
@@ -20,7 +21,15 @@ TEST(DownloadFileName, CleansOnlyWhatWouldWriteAnotherFileOrDevice) {
         {"\\/:*?\"<>|", "_________"},
         {"报价 单 Überblick.txt", "报价 单 Überblick.txt"},
         {" leading space kept", " leading space kept"},
-        {std::string("tab\tbell\x07\x01.txt"), std::string("tab\tbell\x07\x01.txt")},
+        // Control characters and bidirectional overrides would hide what the name says.
+        {std::string("tab\tbell\x07\x01.txt"), "tab_bell__.txt"},
+        {"two\nlines.txt\r", "two_lines.txt_"},
+        {std::string("nul\0byte", 8), "nul_byte"},
+        {"del\x7F c1\xC2\x85\xC2\x9F end", "del_ c1__ end"},
+        {"\xE2\x80\xAEtxt.exe", "_txt.exe"},
+        {"a\xE2\x80\xAA" "b\xE2\x80\xAD" "c\xE2\x81\xA6" "d\xE2\x81\xA9" "e", "a_b_c_d_e"},
+        {"line\xE2\x80\xA8" "para\xE2\x80\xA9", "line_para_"},
+        {"keep \xE2\x80\xA7 \xE2\x81\xAA \xC2\xA0 \xE2\x80\x8F", "keep \xE2\x80\xA7 \xE2\x81\xAA \xC2\xA0 \xE2\x80\x8F"},
         {".hidden", ".hidden"},
         {"", ""},
         // Trailing dots and spaces would be dropped by some file systems.
@@ -53,9 +62,11 @@ TEST(SaveDownload, WritesCleanedNameAnswersPathThenReveals) {
     fakes::FakeDesktopServices services;
     const std::string content = "{\"email\":\"李@example.com\"}\n";
     auto answer = save_download(services, "orvanta/账号:导出.json", content);
-    const std::filesystem::path file = "/home/user/Downloads/orvanta_账号_导出.json";
+    // Joined as the program joins it (a backslash on Windows).
+    const std::filesystem::path file =
+        std::filesystem::path("/home/user/Downloads") / util::path_from_utf8("orvanta_账号_导出.json");
     ASSERT_TRUE(answer) << answer.error;
-    EXPECT_EQ(*answer.value, json(file.string()));
+    EXPECT_EQ(*answer.value, json(util::path_to_utf8(file)));
     EXPECT_EQ(services.files.at(file), content);
     EXPECT_EQ(services.revealed, std::vector<std::filesystem::path>{file});
 }
@@ -72,6 +83,15 @@ TEST(SaveDownload, FailuresAnswerTheirTextAndShowNothing) {
         {"write refused", false, "/home/user/Downloads/x.json", "Permission denied"},
         {"empty name is the folder itself", false, "/home/user/Downloads/", "Is a directory"},
     };
+    {
+        SCOPED_TRACE("over 64 MB");
+        fakes::FakeDesktopServices services;
+        auto answer = save_download(services, "big.json", std::string(max_download_bytes + 1, 'x'));
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(answer.error, too_large_text);
+        EXPECT_TRUE(services.files.empty());
+        EXPECT_TRUE(save_download(services, "fits.json", std::string(max_download_bytes, 'x')));
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fakes::FakeDesktopServices services;

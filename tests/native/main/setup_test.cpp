@@ -2,6 +2,10 @@
 // states, the start-up rule for the settings window, and what each failure does.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
+#include "fakes/fake_desktop_services.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_protector.h"
 #include "fakes/fake_shell.h"
@@ -172,11 +176,82 @@ TEST(Setup, FailuresEndTheSetupAtTheirStep) {
 }
 
 TEST(Setup, DataFolderThatCannotBeCreatedIsIgnored) {
+    const std::pair<const char*, void (*)(Harness&)> cases[] = {
+        {"a file where the folder should be",
+         [](Harness& h) { h.files.files[kDataFolder] = "a file where the folder should be"; }},
+        {"the folder cannot be made (no permission)", [](Harness& h) { h.files.fail_folder.insert(kDataFolder); }},
+    };
+    for (const auto& [name, fault] : cases) {
+        SCOPED_TRACE(name);
+        Harness h;
+        fault(h);
+        auto result = h.run();
+        ASSERT_TRUE(result) << result.error;
+        EXPECT_TRUE(h.shell.has_window("toolbar"));
+        EXPECT_FALSE(h.files.folders.count(kDataFolder)) << "the folder was really not made";
+        // Changes take effect in memory and are not saved.
+        auto store = (*result.value)->store;
+        settings::SaveReport report;
+        store->set({{"uiLang", "en"}}, &report);
+        EXPECT_FALSE(report.written());
+        EXPECT_EQ(store->get_string("uiLang", ""), "en");
+        EXPECT_EQ(h.files.content(kDataFolder / "settings.json"), "<missing>");
+    }
+}
+
+// Records notifications from any thread and lets the test wait for them.
+struct WaitableServices : fakes::FakeDesktopServices {
+    std::optional<std::string> notify(const std::string& title, const std::string& body) override {
+        std::lock_guard lock(mutex);
+        notified.emplace_back(title, body);
+        arrived.notify_all();
+        return std::nullopt;
+    }
+    bool wait_for_notifications(std::size_t count) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return notified.size() >= count; });
+    }
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::pair<std::string, std::string>> notified;
+};
+
+TEST(Setup, AnUnreadableSettingsFileIsToldOnce) {
     Harness h;
-    h.files.files[kDataFolder] = "a file where the folder should be";
+    auto services = std::make_shared<WaitableServices>();
+    h.states.put<platform::DesktopServices>(services);
+    const std::string broken = "\xEF\xBB\xBF{\"apiKey\": \"k\", \"uiLang\": \"en\"}";
+    h.files.files[kDataFolder / "settings.json"] = broken;
+    auto first = h.run();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(services->wait_for_notifications(1));
+    EXPECT_EQ(services->notified[0].first, "Orvanta");
+    EXPECT_NE(services->notified[0].second.find("settings.bad"), std::string::npos);
+    EXPECT_EQ(h.files.content(kDataFolder / "settings.bad"), broken);
+
+    // The next start finds the same damage, already kept and told.
+    Harness later;
+    later.files = h.files;
+    later.states.put<platform::DesktopServices>(services);
+    auto second = later.run();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE((*second.value)->store->settings_newly_unreadable());
+    std::lock_guard lock(services->mutex);
+    EXPECT_EQ(services->notified.size(), 1u);
+}
+
+TEST(Setup, SecretsThatArriveLateAreAnnouncedToThePages) {
+    Harness h;
+    h.stored({{"apiKey", "k-1"}});
+    h.protector.set_keyring("answers late");
     auto result = h.run();
-    ASSERT_TRUE(result) << result.error;
-    EXPECT_TRUE(h.shell.has_window("toolbar"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result.value)->store->get_string("apiKey", "x"), "");
+    h.protector.arrive();
+    EXPECT_EQ((*result.value)->store->get_string("apiKey", ""), "k-1");
+    const auto notices = h.shell.emitted_named("store:changed");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].payload, nlohmann::json::array({"apiKey"}));
 }
 
 TEST(Setup, StepsOfOtherSubsystemsRunInOrder) {

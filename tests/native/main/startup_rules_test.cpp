@@ -2,6 +2,7 @@
 // start-at-login argument.
 #include <gtest/gtest.h>
 
+#include "fakes/environment_variables.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_protector.h"
 #include "main/api_keys.h"
@@ -115,9 +116,9 @@ TEST(StartedByAutostart, ExactWholeArgument) {
 }
 
 TEST(ReadEnvironment, TakesArgumentsAndTheKnownVariables) {
-    ::setenv("OV_DEBUG", "", 1);
-    ::setenv("OV_TEST_PROFILE", "qa", 1);
-    ::unsetenv("OV_TEST_SERVICES");
+    fakes::set_variable("OV_DEBUG", fakes::empty_variables_exist ? "" : "1");
+    fakes::set_variable("OV_TEST_PROFILE", "qa");
+    fakes::unset_variable("OV_TEST_SERVICES");
     const char* argv[] = {"orvanta", "--autostart"};
     Environment env = read_environment(2, argv, "/tmp");
     EXPECT_TRUE(env.debug) << "an empty value switches the log on";
@@ -125,8 +126,8 @@ TEST(ReadEnvironment, TakesArgumentsAndTheKnownVariables) {
     EXPECT_FALSE(env.test_services);
     EXPECT_EQ(env.arguments, (std::vector<std::string>{"orvanta", "--autostart"}));
     EXPECT_EQ(env.temp_folder, std::filesystem::path("/tmp"));
-    ::unsetenv("OV_DEBUG");
-    ::unsetenv("OV_TEST_PROFILE");
+    fakes::unset_variable("OV_DEBUG");
+    fakes::unset_variable("OV_TEST_PROFILE");
     EXPECT_FALSE(read_environment(0, nullptr, "/tmp").debug);
 }
 

@@ -187,11 +187,19 @@ TEST_F(StoreFilesTest, SecretsAreWrittenProtectedAndNeverInTheClear) {
     EXPECT_EQ(store->get_string("apiKey", ""), "sk-1");
 
     protector.fail_protect = true;
-    store->set({{"apiKey", "sk-new"}});
+    SaveReport report;
+    store->set({{"apiKey", "sk-new"}, {"uiLang", "en"}}, &report);
     const std::string text = files.content(settings_path);
     EXPECT_EQ(text.find("sk-new"), std::string::npos);
-    EXPECT_FALSE(json::parse(text).contains("apiKey")) << "an unprotectable secret is left out";
+    EXPECT_EQ(json::parse(text).at("apiKey"), protected_text("sk-1")) << "the file keeps the key it held";
+    EXPECT_EQ(json::parse(text).at("uiLang"), "en");
+    EXPECT_EQ(report.unprotected, (std::vector<std::string>{"apiKey", "notionToken", "ovRefresh"}));
     EXPECT_EQ(store->get_string("apiKey", ""), "sk-new") << "and stays in memory";
+
+    protector.fail_protect = false;
+    store->set({{"uiLang", "fr"}});
+    EXPECT_EQ(json::parse(files.content(settings_path)).at("apiKey"), protected_text("sk-new"))
+        << "written at the next save that can protect it";
 }
 
 TEST_F(StoreFilesTest, APlainSecretFoundAtLoadIsProtectedAtOnce) {

@@ -87,6 +87,9 @@ function networkFetch(url, init, ca) {
     }
     const headers = {};
     new Headers(init.headers || {}).forEach((v, k) => { headers[k] = v; });
+    // Like the shell's client: a body always goes with its length (node would send none for DELETE).
+    const payload = init.body == null ? null : typeof init.body === 'string' ? Buffer.from(init.body) : Buffer.from(init.body);
+    if (payload) headers['content-length'] = String(payload.length);
     const req = lib.request(u, {
       method: init.method || 'GET',
       headers,
@@ -103,7 +106,7 @@ function networkFetch(url, init, ca) {
       resolve(new Response(body, { status, statusText: res.statusMessage, headers: resHeaders }));
     });
     req.on('error', (e) => reject(ordinaryError(abort.signal.aborted ? 'request cancelled' : e.message)));
-    if (init.body != null) req.write(typeof init.body === 'string' ? init.body : Buffer.from(init.body));
+    if (payload) req.write(payload);
     req.end();
   });
 }
