@@ -327,12 +327,6 @@ struct GtkShell::Impl {
         WebKitSettings* settings = webkit_web_view_get_settings(v->web);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-        // The pages draw no 3D, play no sound or video and never go back: leave those engines
-        // (and the page cache that keeps a left page alive) unloaded in the web process.
-        webkit_settings_set_enable_webgl(settings, FALSE);
-        webkit_settings_set_enable_webaudio(settings, FALSE);
-        webkit_settings_set_enable_media(settings, FALSE);
-        webkit_settings_set_enable_page_cache(settings, FALSE);
 #ifdef ORVANTA_TESTING
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
