@@ -145,5 +145,14 @@ function ovDesktopError(msg) {
   if (msg === tr("请先点击工具栏的插件图标，填写至少一个翻译引擎的 API Key")) {
     return tr("请先打开 Orvanta 设置，填写至少一个翻译引擎的 API Key");
   }
+  // The store's refusals come in the program's own words; the user reads them in theirs.
+  var text = String(msg);
+  if (text.indexOf("not saved: the settings file") === 0) {
+    return tr("没有保存：设置文件写不进去（磁盘满了或没有权限）。这次的改动在 Orvanta 退出前有效，下次保存成功时会写入");
+  }
+  if (text.indexOf("not saved: the keyring") === 0) {
+    return tr("没有保存：钥匙环锁着或不可用，API Key 没法加密保存。在 Orvanta 退出前可以用，设置文件里保留原来的 Key");
+  }
+  if (text.indexOf("store_set: the change is larger than") === 0) return tr("没有保存：这次的改动超过 16 MB");
   return msg;
 }

@@ -10,7 +10,13 @@
 // ---- Bridge ------------------------------------------------------------------------
 Object.assign(OV_EN, {
   "请先打开 Orvanta 设置，填写至少一个翻译引擎的 API Key":
-    "Open Orvanta settings and add at least one translation engine API key"
+    "Open Orvanta settings and add at least one translation engine API key",
+  "没有保存：设置文件写不进去（磁盘满了或没有权限）。这次的改动在 Orvanta 退出前有效，下次保存成功时会写入":
+    "Not saved: the settings file could not be written (disk full or no permission). The change holds until Orvanta quits and is written at the next save that succeeds",
+  "没有保存：钥匙环锁着或不可用，API Key 没法加密保存。在 Orvanta 退出前可以用，设置文件里保留原来的 Key":
+    "Not saved: the keyring is locked or unavailable, so the API key cannot be stored encrypted. It works until Orvanta quits; the settings file keeps the key it held",
+  "没有保存：这次的改动超过 16 MB":
+    "Not saved: the change is larger than 16 MB"
 });
 
 // ---- Engine layer (shared/engine.js) --------------------------------------------------------

@@ -190,18 +190,25 @@ var ovSettings = (function () {
     });
     $("setupHide").addEventListener("click", function () {
       $("setupCard").hidden = true;
-      OV_STORE.set({ setupHidden: true }).catch(function () {});
+      OV_STORE.set({ setupHidden: true }).catch(saveFailed);
     });
   }
 
   // ---- Saving -----------------------------------------------------------------------------
+
+  // A save the program could not write (disk full, read-only folder, a key the keyring cannot
+  // protect now) is told at once: the control keeps the value, but the user must know it is
+  // not on disk.
+  function saveFailed(e) {
+    ovToast(ovDesktopError(e && e.message ? e.message : String(e)), 5000, "error");
+  }
 
   function saveText(key) {
     clearTimeout(pending[key]);
     delete pending[key];
     var patch = {};
     patch[key] = $(key).value;
-    return OV_STORE.set(patch).catch(function () {});
+    return OV_STORE.set(patch).catch(saveFailed);
   }
 
   // Stores every typed value still waiting for its timer, so no edit is lost.
@@ -220,7 +227,7 @@ var ovSettings = (function () {
       el.addEventListener("change", function () {
         var patch = {};
         patch[k] = el.checked;
-        OV_STORE.set(patch).catch(function () {});
+        OV_STORE.set(patch).catch(saveFailed);
       });
     });
     SELECTS.forEach(function (k) {
@@ -231,7 +238,7 @@ var ovSettings = (function () {
         patch[k] = el.value;
         var saved = OV_STORE.set(patch);
         if (k === "uiLang") saved.then(reload, reload);
-        else saved.catch(function () {});
+        else saved.catch(saveFailed);
       });
     });
     TEXTS.forEach(function (k) {
@@ -243,10 +250,10 @@ var ovSettings = (function () {
       });
       el.addEventListener("blur", function () { if (ovOwn(pending, k)) saveText(k); });
     });
-    $("qwenModel").addEventListener("change", function () { OV_STORE.set({ qwenModel: $("qwenModel").value }).catch(function () {}); });
-    $("qwenRegion").addEventListener("change", function () { OV_STORE.set({ qwenRegion: $("qwenRegion").value }).catch(function () {}); });
+    $("qwenModel").addEventListener("change", function () { OV_STORE.set({ qwenModel: $("qwenModel").value }).catch(saveFailed); });
+    $("qwenRegion").addEventListener("change", function () { OV_STORE.set({ qwenRegion: $("qwenRegion").value }).catch(saveFailed); });
     $("deepseekModel").addEventListener("change", function () {
-      OV_STORE.set({ deepseekModel: qzebDsModel($("deepseekModel").value) }).catch(function () {});
+      OV_STORE.set({ deepseekModel: qzebDsModel($("deepseekModel").value) }).catch(saveFailed);
     });
     window.addEventListener("pagehide", flushAll);
     window.addEventListener("beforeunload", flushAll);
@@ -534,7 +541,7 @@ var ovSettings = (function () {
       return;
     }
     now[act] = r.combo;
-    await OV_STORE.set({ hotkeys: now }).catch(function () {});
+    await OV_STORE.set({ hotkeys: now }).catch(saveFailed);
     hk = { keys: now, failed: hk.failed.filter(function (f) { return f !== r.combo; }) };
     stopRecording();
     status(msg, tr("✓ 已改成 {k}", { k: r.combo }), "ok");
@@ -564,7 +571,7 @@ var ovSettings = (function () {
     $("hotkeyReset").addEventListener("click", async function () {
       stopRecording();
       var defaults = Object.assign({}, OV_HOTKEY_DEFAULTS);
-      await OV_STORE.set({ hotkeys: defaults }).catch(function () {});
+      await OV_STORE.set({ hotkeys: defaults }).catch(saveFailed);
       hk = { keys: defaults, failed: hk.failed };
       drawHotkeys();
       status($("hotkeyMsg"), tr("✓ 已恢复默认快捷键"), "ok");
@@ -655,7 +662,7 @@ var ovSettings = (function () {
       box1.type = "checkbox";
       box1.value = code;
       box1.checked = ticked.indexOf(code) >= 0;
-      box1.addEventListener("change", function () { OV_STORE.set({ glossaryLangs: tickedCodes() }).catch(function () {}); });
+      box1.addEventListener("change", function () { OV_STORE.set({ glossaryLangs: tickedCodes() }).catch(saveFailed); });
       var span = document.createElement("span");
       span.textContent = chipLabel(code);
       label.appendChild(box1);

@@ -407,3 +407,24 @@ test('company and glossary assistants: chips, follow-up answers, picking and add
   assert.deepEqual(back, [{ tag: 'en', value: 'FOB: Free On Board' }]);
   p.close();
 });
+
+test('a save the program refuses is told in the interface language, the control keeps its value', async () => {
+  const refusals = [
+    ['not saved: the settings file could not be written (disk full or no permission); the change holds until Orvanta quits and is written at the next save that succeeds', /^没有保存：设置文件写不进去/],
+    ['not saved: the keyring is locked or unavailable, so the key cannot be stored protected; it works until Orvanta quits and the settings file keeps the key it held', /^没有保存：钥匙环锁着或不可用/],
+  ];
+  for (const [answer, shown] of refusals) {
+    const p = await open({ invoke: { store_set: () => { throw answer; } } });
+    p.$('numCheck').checked = !p.$('numCheck').checked;
+    p.change(p.$('numCheck'));
+    await until('the toast', () => {
+      const t = p.document.getElementById('ov-toast');
+      return t && shown.test(t.textContent.replace(/^!/, ''));
+    });
+    p.type(p.$('apiKey'), 'key:fx');
+    p.click(p.$('testDeepl'));
+    await until('the key status', () => /^✗ 没有保存：/.test(p.$('statusDeepl').textContent));
+    assert.equal(p.$('apiKey').value, 'key:fx');
+    p.close();
+  }
+});

@@ -130,6 +130,8 @@ struct TrayItem {
     bool check = false;
 };
 
+constexpr double kFootprintPollSeconds = 300;
+
 struct GtkShell::Impl {
     ShellConfig config;
     GtkShell* self = nullptr;
@@ -147,6 +149,10 @@ struct GtkShell::Impl {
     std::map<std::string, std::unique_ptr<View>> views;        // main thread only
     std::uint64_t next_serial = 1;
     WebKitWebContext* context = nullptr;
+    // The settings window's own context: its web process ends when the window closes, and with
+    // it everything the page held (a view of the shared context would leave it in the floating
+    // windows' process). Both share one website data manager, so one network process.
+    WebKitWebContext* ordinary_context = nullptr;
     WebKitWebView* related = nullptr;  // the first floating view: later views share its web process
 
     GtkStatusIcon* status_icon = nullptr;
@@ -182,17 +188,30 @@ struct GtkShell::Impl {
 
     // ---- windows
     void setup_context() {
-        if (context) return;
-        context = webkit_web_context_new();
-        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        if (!context) context = new_context(nullptr);
+    }
+
+    // A context that shares `shared_data` (its network process) when one is given.
+    WebKitWebContext* new_context(WebKitWebsiteDataManager* shared_data) {
+        // The web process measures its own footprint by reading all of /proc/self/smaps at
+        // every poll: at the default 30 s that was most of its idle cost. Pages this small
+        // never come near a memory limit, so a poll every few minutes is enough.
+        WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+        webkit_memory_pressure_settings_set_poll_interval(pressure, kFootprintPollSeconds);
+        WebKitWebContext* made = WEBKIT_WEB_CONTEXT(g_object_new(
+            WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure,
+            shared_data ? "website-data-manager" : nullptr, shared_data, nullptr));
+        webkit_memory_pressure_settings_free(pressure);
+        webkit_web_context_set_cache_model(made, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         webkit_web_context_register_uri_scheme(
-            context, config.scheme.c_str(),
+            made, config.scheme.c_str(),
             [](WebKitURISchemeRequest* request, gpointer data) {
                 static_cast<Impl*>(data)->serve(request);
             },
             this, nullptr);
-        WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(made);
         webkit_security_manager_register_uri_scheme_as_secure(security, config.scheme.c_str());
+        return made;
     }
 
     void serve(WebKitURISchemeRequest* request) {
@@ -291,10 +310,12 @@ struct GtkShell::Impl {
                          v);
         webkit_user_content_manager_register_script_message_handler_with_reply(v->ucm, "ov", nullptr);
 
-        GObject* web = related
+        if (!floating && !ordinary_context)
+            ordinary_context = new_context(webkit_web_context_get_website_data_manager(context));
+        GObject* web = floating && related
             ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                     "user-content-manager", v->ucm, nullptr))
-            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+            : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", floating ? context : ordinary_context,
                                     "user-content-manager", v->ucm, nullptr));
         if (!web) {
             gtk_widget_destroy(win);

@@ -283,7 +283,9 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   }
   if (!rounds.length) rounds.push({ d: firstDrag, tr: firstTranslate });
 
-  // The settings window opened and closed.
+  // The settings window opened and closed, measured against the tree after the latency runs
+  // too (the runs themselves leave garbage in the floating windows' web process).
+  await sample('latency runs done');
   await app.trayMenu('settings');
   await waitFor(async () => (await app.window('settings'))?.visible, { what: 'the settings window' });
   await app.waitForPages(['settings']);
@@ -348,6 +350,8 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   const growAnon = afterSettings.anon - after3.anon;
   row('settings opened and closed: PSS growth MB', fmt(grow), BUDGET.settings_growth_mb, ratio(grow, BUDGET.settings_growth_mb));
   row('settings opened and closed: anonymous growth MB', fmt(growAnon), BUDGET.settings_growth_mb, ratio(growAnon, BUDGET.settings_growth_mb));
+  const afterRuns = mem['latency runs done'];
+  row('  of it the settings window alone: PSS / anonymous MB', `${fmt(afterSettings.pss - afterRuns.pss)} / ${fmt(afterSettings.anon - afterRuns.anon)}`);
   row(`idle CPU % of one core over ${idleS.toFixed(0)} s (stat ticks)`, fmt(idleTicksPct, 3), BUDGET.idle_cpu_pct, ratio(idleTicksPct, BUDGET.idle_cpu_pct));
   row('  idle CPU % (run time of the live threads)', fmt(idleSchedPct, 3), BUDGET.idle_cpu_pct, ratio(idleSchedPct, BUDGET.idle_cpu_pct));
   lines.push(`    ${Object.entries(idlePer).map(([n, v]) => `${n} ${v.toFixed(3)}`).join(', ')} (% of one core)`);
