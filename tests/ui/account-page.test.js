@@ -8,7 +8,10 @@ const path = require('node:path');
 const { startStandins } = require('../standins/server');
 const { accountPage, signIn } = require('./account-support/account-page');
 
-const MARKUP = fs.readFileSync(path.join(__dirname, 'account-support/account-markup.html'), 'utf8');
+// The settings window's own markup, without its scripts: the account page is tested in the
+// page it ships in, so an id the page loses fails here.
+const MARKUP = fs.readFileSync(path.join(__dirname, '../../ui/settings.html'), 'utf8')
+  .replace(/^[\s\S]*?<body[^>]*>/, '').replace(/<\/body>[\s\S]*$/, '').replace(/<script[^>]*><\/script>/g, '');
 const SCRIPTS = ['shared/i18n.js', 'shared/common.js', 'i18n-desktop.js', 'host.js', 'icons.js', 'account.js',
   'shared/sync-core.js', 'sync-ui.js', 'account-page.js'];
 const HTML = '<!DOCTYPE html><html lang="zh-CN"><head><meta charset="UTF-8"><title>Orvanta 设置</title></head><body>' + MARKUP + '</body></html>';
