@@ -151,6 +151,7 @@ struct ShellFixture : ::testing::Test {
         WebView2ShellConfig config;
         config.windows = {"toolbar", "popup", "phrases", "settings"};
         config.http = &http;
+        config.preload_scripts = {"window.OV_PRELOADED = 1;"};
         shell = std::make_unique<WebView2Shell>(std::move(config), std::move(made));
     }
     void TearDown() override { shell.reset(); }
@@ -477,6 +478,62 @@ TEST_F(ShellFixture, ASettingsWindowFollowsADpiChangeAndAFloatingOneIsPlacedByTh
     GetWindowRect(hwnd("popup"), &r);
     EXPECT_EQ(r.right - r.left, before.right - before.left);
     EXPECT_EQ(r.left, before.left);
+}
+
+TEST_F(ShellFixture, EachPageGetsThePreloadsThenTheChannelThenThePageApiOnlyOnOurOrigin) {
+    ASSERT_TRUE(shell->create_window(spec("popup", WindowKind::Overlay, 372, 200)));
+    const PageViewRequest& request = views->made.at("popup").request;
+    EXPECT_EQ(request.page, "popup.html");
+    const std::string script = from_wide(request.document_script);
+    const std::size_t guard = script.find("if (location.origin !== \"https://orvanta.localhost\"");
+    const std::size_t preload = script.find("window.OV_PRELOADED = 1;");
+    const std::size_t channel = script.find("const webview = window.chrome && window.chrome.webview;");
+    const std::size_t api = script.find("const post = window.webkit.messageHandlers.ov.postMessage");
+    ASSERT_NE(guard, std::string::npos);
+    ASSERT_NE(preload, std::string::npos);
+    ASSERT_NE(channel, std::string::npos);
+    ASSERT_NE(api, std::string::npos);
+    EXPECT_LT(guard, preload);
+    EXPECT_LT(preload, channel);
+    EXPECT_LT(channel, api);
+    EXPECT_NE(script.find("})(\"popup\");"), std::string::npos) << "the page API is told its window";
+}
+
+TEST_F(ShellFixture, ThePickerShownFocusedTakesTheForegroundAndGivesItsPageTheKeyboard) {
+    ASSERT_TRUE(shell->create_window(spec("phrases", WindowKind::Picker, 484, 410)));
+    shell->show_focused_at("phrases", Bounds{120, 90, 484, 410});
+    HWND picker = hwnd("phrases");
+    EXPECT_TRUE(IsWindowVisible(picker));
+    RECT r{};
+    GetWindowRect(picker, &r);
+    EXPECT_EQ(r.left, 120);
+    EXPECT_EQ(r.top, 90);
+    EXPECT_NE(ex_style("phrases") & WS_EX_TOPMOST, 0);
+    if (pump_until([&] { return GetForegroundWindow() == picker; }, 5s)) {
+        ASSERT_TRUE(pump_until([&] { return views->log("phrases").focused > 0; }));
+    } else {
+        std::fprintf(stderr, "note: wine did not hand the picker the foreground; its focus was not checked\n");
+    }
+    shell->hide("phrases");
+    ASSERT_TRUE(pump_until([&] { return !IsWindowVisible(picker); }));
+}
+
+TEST_F(ShellFixture, BalloonsComeFromTheTrayIconOnceThereIsOne) {
+    EXPECT_EQ(shell->show_balloon("Orvanta", "x"), std::optional<std::string>("no notification icon"));
+    TraySpec tray;
+    tray.tooltip = "Orvanta";
+    tray.menu = {{TrayMenuEntry::Kind::Check, "toggle", "启用划词工具栏", true},
+                 {TrayMenuEntry::Kind::Item, "quit", "退出", false}};
+    ASSERT_EQ(shell->create_tray(tray), TrayResult::Created);
+    shell->set_tray_item_checked("toggle", false);
+    shell->set_tray_item_text("quit", "Quit");
+    shell->set_tray_tooltip("Orvanta 0.3.0");
+    EXPECT_EQ(shell->show_balloon("Orvanta", "新版本可用"), std::nullopt);
+    std::optional<std::string> from_other = std::string("not called");
+    std::thread other([&] { from_other = shell->show_balloon("Orvanta", "later"); });
+    other.join();
+    EXPECT_EQ(from_other, std::nullopt) << "handed to the main thread, not waited for";
+    settle(*shell);
 }
 
 TEST(WebView2ShellLoop, PostsFromOtherThreadsRunOnTheMainThreadInOrder) {
