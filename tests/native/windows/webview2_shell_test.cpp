@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -21,9 +22,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/windows/handles.h"
 #include "platform/windows/webview2_shell.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/window_dpi.h"
+#include "process_runner.h"
 
 namespace orvanta::platform::windows_backend {
 namespace {
@@ -184,7 +187,8 @@ TEST(WindowDpi, LogicalSizesBecomePhysicalRoundedUpAndSaturated) {
 TEST_F(ShellFixture, WindowsAreMadeOncePerLabelWithTheirStylesAndScaledSizes) {
     EXPECT_TRUE(shell->create_window(spec("toolbar", WindowKind::Overlay, 420, 60)));
     EXPECT_FALSE(shell->create_window(spec("toolbar", WindowKind::Overlay, 420, 60))) << "a label exists once";
-    auto settings = spec("settings", WindowKind::Ordinary, 900, 640);
+    // Small enough to fit the test screen also at 1.5 times the scale.
+    auto settings = spec("settings", WindowKind::Ordinary, 600, 400);
     settings.centered = true;
     EXPECT_TRUE(shell->create_window(settings));
 
@@ -217,10 +221,13 @@ TEST_F(ShellFixture, WindowsAreMadeOncePerLabelWithTheirStylesAndScaledSizes) {
     const struct {
         const char* label;
         double w, h;
-    } sizes[] = {{"toolbar", 420, 60}, {"settings", 900, 640}, {"phrases", 484, 410}};
+    } sizes[] = {{"toolbar", 420, 60}, {"settings", 600, 400}, {"phrases", 484, 410}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.label);
         const UINT dpi = window_dpi(hwnd(s.label));
+        if (const char* expected = std::getenv("OV_EXPECT_DPI")) {
+            EXPECT_EQ(dpi, static_cast<UINT>(std::atoi(expected)));
+        }
         RECT client{};
         GetClientRect(hwnd(s.label), &client);
         EXPECT_EQ(client.right, physical_px(s.w, dpi));
@@ -534,6 +541,45 @@ TEST_F(ShellFixture, BalloonsComeFromTheTrayIconOnceThereIsOne) {
     other.join();
     EXPECT_EQ(from_other, std::nullopt) << "handed to the main thread, not waited for";
     settle(*shell);
+}
+
+// The user's display scale of the wine prefix, changed for the processes started meanwhile
+// and put back afterwards.
+class ScopedLogPixels {
+public:
+    explicit ScopedLogPixels(DWORD dpi) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        key_.out(), nullptr);
+        DWORD size = sizeof old_;
+        had_ = RegQueryValueExW(key_.get(), L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
+               ERROR_SUCCESS;
+        RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    }
+    ~ScopedLogPixels() {
+        if (had_) RegSetValueExW(key_.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
+        else RegDeleteValueW(key_.get(), L"LogPixels");
+    }
+
+private:
+    RegKey key_;
+    DWORD old_ = 0;
+    bool had_ = false;
+};
+
+TEST(WebView2ShellDpi, WindowsAreSizedAtTheirMonitorsDpiAlsoWhenItIsNot96) {
+    if (std::getenv("OV_EXPECT_DPI")) GTEST_SKIP() << "the run at another scale itself";
+    ProcessResult result;
+    {
+        // wine reads the scale when a process starts: the sizes test runs again in a new one.
+        ScopedLogPixels scale(144);
+        SetEnvironmentVariableW(L"OV_EXPECT_DPI", L"144");
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        result = run_process(self, {L"--gtest_filter=ShellFixture.WindowsAreMadeOncePerLabelWithTheirStylesAndScaledSizes"});
+        SetEnvironmentVariableW(L"OV_EXPECT_DPI", nullptr);
+    }
+    EXPECT_EQ(result.code, 0u) << result.output;
+    EXPECT_NE(result.output.find("[  PASSED  ] 1 test"), std::string::npos) << result.output;
 }
 
 TEST(WebView2ShellLoop, PostsFromOtherThreadsRunOnTheMainThreadInOrder) {
