@@ -20,6 +20,9 @@ public:
     virtual void resize(const RECT& bounds) = 0;
     // Gives the keyboard focus to the page (its window has just taken the focus).
     virtual void focus() = 0;
+    // Its window moved on the screen (the view's own pop-ups, such as a select's list, open
+    // where the window now is).
+    virtual void window_moved() = 0;
 };
 
 // What a view reports, on the main thread. The shell binds each to the window it made the

@@ -29,6 +29,9 @@ public:
     void focus() override {
         if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
     }
+    void window_moved() override {
+        if (controller_) controller_->NotifyParentWindowPositionChanged();
+    }
 
 private:
     ComRef<ICoreWebView2Controller> controller_;

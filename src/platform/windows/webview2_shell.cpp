@@ -159,15 +159,27 @@ struct WebView2Shell::Impl {
         }
     }
 
+    // Runs the tasks that wait now, one at a time off the shared queue. Tasks posted from
+    // here on wake the loop again: a task that enters a modal loop (a menu, a window drag)
+    // lets that loop run the next ones, still in order, and a stream of posts never keeps
+    // the window messages waiting.
     void run_tasks() {
-        std::deque<std::function<void()>> batch;
+        std::size_t budget = 0;
         {
             std::lock_guard lock(tasks_mu);
-            batch.swap(tasks);
+            budget = tasks.size();
             wake_posted = false;
         }
-        for (auto& task : batch)
+        for (; budget > 0; --budget) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(tasks_mu);
+                if (tasks.empty()) return;
+                task = std::move(tasks.front());
+                tasks.pop_front();
+            }
             if (task) task();
+        }
     }
 
     void on_main_do(std::function<void()> task) {
@@ -322,6 +334,7 @@ struct WebView2Shell::Impl {
 
     void on_moved(PageWindow* w) {
         if (IsIconic(w->hwnd)) return;  // a minimised window's place is no place of the user's
+        if (w->view) w->view->window_moved();
         RECT r{};
         if (!GetWindowRect(w->hwnd, &r)) return;
         if (w->last_position && w->last_position->x == r.left && w->last_position->y == r.top) return;

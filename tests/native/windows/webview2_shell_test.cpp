@@ -39,6 +39,7 @@ struct ViewLog {
     std::vector<json> posted;
     RECT bounds{};
     int focused = 0;
+    int moved = 0;
     bool closed = false;
 };
 
@@ -49,6 +50,7 @@ public:
     void post(const std::wstring& message) override { log_->posted.push_back(json::parse(from_wide(message))); }
     void resize(const RECT& bounds) override { log_->bounds = bounds; }
     void focus() override { ++log_->focused; }
+    void window_moved() override { ++log_->moved; }
 
 private:
     std::shared_ptr<ViewLog> log_;
@@ -278,9 +280,11 @@ TEST_F(ShellFixture, AFloatingWindowShowsWithoutActivationAndReportsItsMoves) {
         std::fprintf(stderr, "note: the test window never had the foreground; its check was skipped\n");
     }
 
+    const int view_told = views->log("popup").moved;
     shell->move("popup", 200, 210);
     ASSERT_TRUE(pump_until([&] { return std::get<1>(moves.back()) == 200; }));
     EXPECT_EQ(moves.back(), std::make_tuple(std::string("popup"), 200, 210));
+    EXPECT_GT(views->log("popup").moved, view_told) << "the view is told where its window went";
     shell->resize("popup", 300, 120);
     ASSERT_TRUE(pump_until([&] { return views->log("popup").bounds.bottom == 120; }));
     EXPECT_EQ(views->log("popup").bounds.right, 300);
@@ -614,6 +618,24 @@ TEST(WebView2ShellLoop, PostsFromOtherThreadsRunOnTheMainThreadInOrder) {
     }
     shell.request_exit(5);
     EXPECT_EQ(shell.run([] { ADD_FAILURE() << "no second start after an exit request"; }), 3);
+}
+
+TEST(WebView2ShellLoop, ATaskInAModalLoopLetsTheNextTasksRunInOrder) {
+    WebView2Shell shell(WebView2ShellConfig{}, std::make_unique<FakeViews>());
+    std::vector<std::string> order;
+    const int code = shell.run([&] {
+        shell.post([&] { order.push_back("b"); });
+        shell.post([&] { order.push_back("c"); });
+        // As a menu or a window drag runs the messages while the task waits in it.
+        EXPECT_TRUE(pump_until([&] { return order.size() == 2; }));
+        order.push_back("a done");
+        shell.post([&] {
+            order.push_back("d");
+            shell.request_exit(0);
+        });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "a done", "d"}));
 }
 
 }  // namespace
