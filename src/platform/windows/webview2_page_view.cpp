@@ -12,37 +12,34 @@
 namespace orvanta::platform::windows_backend {
 namespace {
 
-// One controller and its view; the controller is closed when the window's record lets go.
-class WebView2PageView final : public PageView {
-public:
-    WebView2PageView(ComRef<ICoreWebView2Controller> controller, ComRef<ICoreWebView2> view)
-        : controller_(std::move(controller)), view_(std::move(view)) {}
-    ~WebView2PageView() override {
-        if (controller_) controller_->Close();
-    }
-    void post(const std::wstring& message) override {
-        if (view_) view_->PostWebMessageAsString(message.c_str());
-    }
-    void resize(const RECT& bounds) override {
-        if (controller_) controller_->put_Bounds(bounds);
-    }
-    void focus() override {
-        if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-    }
-    void window_moved() override {
-        if (controller_) controller_->NotifyParentWindowPositionChanged();
-    }
-
-private:
-    ComRef<ICoreWebView2Controller> controller_;
-    ComRef<ICoreWebView2> view_;
-};
-
 void report(const char* what, HRESULT hr) {
     std::fprintf(stderr, "orvanta: %s (0x%08lx)\n", what, static_cast<unsigned long>(hr));
 }
 
 }  // namespace
+
+WebView2PageView::WebView2PageView(ComRef<ICoreWebView2Controller> controller, ComRef<ICoreWebView2> view)
+    : controller_(std::move(controller)), view_(std::move(view)) {}
+
+WebView2PageView::~WebView2PageView() {
+    if (controller_) controller_->Close();
+}
+
+void WebView2PageView::post(const std::wstring& message) {
+    if (view_) view_->PostWebMessageAsString(message.c_str());
+}
+
+void WebView2PageView::resize(const RECT& bounds) {
+    if (controller_) controller_->put_Bounds(bounds);
+}
+
+void WebView2PageView::focus() {
+    if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void WebView2PageView::window_moved() {
+    if (controller_) controller_->NotifyParentWindowPositionChanged();
+}
 
 struct WebView2PageViews::State : std::enable_shared_from_this<State> {
     struct Waiting {

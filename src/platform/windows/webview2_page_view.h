@@ -6,11 +6,32 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/windows/handles.h"
 #include "platform/windows/page_responder.h"
 #include "platform/windows/page_view.h"
+#include "platform/windows/webview2_controller.h"
 #include "platform/windows/webview2_runtime.h"
 
 namespace orvanta::platform::windows_backend {
+
+// One controller and its view, holding a reference to each; the controller is closed when
+// the window's record lets go of the view.
+class WebView2PageView final : public PageView {
+public:
+    WebView2PageView(ComRef<ICoreWebView2Controller> controller, ComRef<ICoreWebView2> view);
+    ~WebView2PageView() override;
+    WebView2PageView(const WebView2PageView&) = delete;
+    WebView2PageView& operator=(const WebView2PageView&) = delete;
+
+    void post(const std::wstring& message) override;
+    void resize(const RECT& bounds) override;
+    void focus() override;
+    void window_moved() override;
+
+private:
+    ComRef<ICoreWebView2Controller> controller_;
+    ComRef<ICoreWebView2> view_;
+};
 
 class WebView2PageViews final : public PageViewFactory {
 public:
