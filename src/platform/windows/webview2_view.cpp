@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/windows/environment_options.h"
@@ -80,6 +81,14 @@ std::string js_string(std::string_view text) {
     return out + "\"";
 }
 
+// The floating windows are hidden between showings, yet their pages keep working there: the
+// toolbar page measures itself on an animation frame before its window is placed, and it
+// runs the background sync. Without these, the runtime treats a hidden or covered window's
+// page as hidden and stops its frames.
+constexpr std::wstring_view browser_arguments =
+    L"--disable-features=CalculateNativeWinOcclusion --disable-backgrounding-occluded-windows "
+    L"--disable-renderer-backgrounding";
+
 }  // namespace
 
 HRESULT create_environment(const WebView2Runtime& runtime, const std::wstring& user_data_folder,
@@ -91,6 +100,7 @@ HRESULT create_environment(const WebView2Runtime& runtime, const std::wstring& u
         reinterpret_cast<void*>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
     if (!entry) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     ComRef<EnvironmentOptions> options(new EnvironmentOptions());
+    options->put_AdditionalBrowserArguments(browser_arguments.data());
     ComRef<EnvironmentCompleted> handler(new EnvironmentCompleted(
         [done = std::move(done)](HRESULT result, ICoreWebView2Environment* environment) {
             done(result, environment);
