@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "main/settings_window.h"
+#include "main/setup.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/webview2_shell.h"
 #include "platform/windows/wide.h"
@@ -240,6 +242,59 @@ TEST_F(ShellFixture, WindowsAreMadeOncePerLabelWithTheirStylesAndScaledSizes) {
     }
     EXPECT_FALSE(shell->native_id("popup"));
     EXPECT_FALSE(shell->has_window("popup"));
+}
+
+TEST_F(ShellFixture, TheProgramsOwnWindowSpecsComeOutWithTheirStylesAndSizes) {
+    for (const auto& s : main::floating_window_specs()) ASSERT_TRUE(shell->create_window(s)) << s.label;
+    ASSERT_TRUE(shell->create_window(main::settings_window_spec(std::nullopt)));
+    const DWORD frame_bits = 0x80CF0000;  // popup, caption, system menu, sizing frame, min and max boxes
+    for (const char* label : {"toolbar", "popup"}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(GetWindowLongPtrW(hwnd(label), GWL_STYLE) & frame_bits, WS_POPUP);
+        EXPECT_EQ(ex_style(label) & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST),
+                  WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    }
+    EXPECT_EQ(GetWindowLongPtrW(hwnd("phrases"), GWL_STYLE) & frame_bits, WS_POPUP);
+    EXPECT_EQ(ex_style("phrases") & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST),
+              WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    const struct {
+        const char* label;
+        const char* page;
+        double w, h;
+    } floating[] = {{"toolbar", "toolbar.html", 420, 60}, {"popup", "popup.html", 372, 200},
+                    {"phrases", "phrases.html", 484, 410}};
+    for (const auto& f : floating) {
+        SCOPED_TRACE(f.label);
+        EXPECT_FALSE(IsWindowVisible(hwnd(f.label))) << "made hidden";
+        EXPECT_EQ(views->made.at(f.label).request.page, f.page);
+        RECT client{};
+        GetClientRect(hwnd(f.label), &client);
+        const UINT dpi = window_dpi(hwnd(f.label));
+        EXPECT_EQ(client.right, physical_px(f.w, dpi));
+        EXPECT_EQ(client.bottom, physical_px(f.h, dpi));
+        wchar_t title[32] = {};
+        GetWindowTextW(hwnd(f.label), title, 32);
+        EXPECT_EQ(from_wide(title), "Orvanta");
+    }
+
+    // The settings window: shown, decorated, centred in the work area, with its least size.
+    HWND settings = hwnd("settings");
+    EXPECT_TRUE(IsWindowVisible(settings));
+    EXPECT_EQ(GetWindowLongPtrW(settings, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(views->made.at("settings").request.page, "settings.html");
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(settings, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    RECT outer{};
+    GetWindowRect(settings, &outer);
+    EXPECT_NEAR((outer.left + outer.right) / 2, (monitor.rcWork.left + monitor.rcWork.right) / 2, 1);
+    EXPECT_NEAR((outer.top + outer.bottom) / 2, (monitor.rcWork.top + monitor.rcWork.bottom) / 2, 1);
+    MINMAXINFO limits{};
+    SendMessageW(settings, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    const UINT dpi = window_dpi(settings);
+    EXPECT_GT(limits.ptMinTrackSize.x, physical_px(720, dpi)) << "the least client width and the frame";
+    EXPECT_GT(limits.ptMinTrackSize.y, physical_px(460, dpi));
+    EXPECT_LT(limits.ptMinTrackSize.x, physical_px(720, dpi) + 64);
 }
 
 TEST_F(ShellFixture, AFloatingWindowShowsWithoutActivationAndReportsItsMoves) {
