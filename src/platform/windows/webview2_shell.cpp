@@ -635,6 +635,10 @@ int WebView2Shell::run(std::function<void()> on_start) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    // The icon leaves the notification area with the loop: the process may end without
+    // unwinding, and a dead icon would stay until the pointer passes over it.
+    impl_->tray_made = false;
+    impl_->tray.reset();
     return impl_->exit_code;
 }
 
@@ -787,6 +791,7 @@ std::optional<std::string> WebView2Shell::show_balloon(const std::string& title,
     if (impl_->on_main()) return impl_->tray->show_balloon(title, body);
     // Off the main thread the balloon goes out later; what fails then is only logged.
     impl_->post([impl = impl_.get(), title, body] {
+        if (!impl->tray) return;
         if (auto error = impl->tray->show_balloon(title, body))
             std::fprintf(stderr, "orvanta: notification not shown: %s\n", error->c_str());
     });

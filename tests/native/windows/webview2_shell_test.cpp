@@ -693,5 +693,21 @@ TEST(WebView2ShellLoop, ATaskInAModalLoopLetsTheNextTasksRunInOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "a done", "d"}));
 }
 
+TEST(WebView2ShellLoop, TheTrayIconLeavesWithTheLoop) {
+    WebView2Shell shell(WebView2ShellConfig{}, std::make_unique<FakeViews>());
+    std::optional<std::string> while_running = std::string("not asked");
+    const int code = shell.run([&] {
+        TraySpec tray;
+        tray.tooltip = "Orvanta";
+        tray.menu = {{TrayMenuEntry::Kind::Item, "quit", "退出", false}};
+        EXPECT_EQ(shell.create_tray(tray), TrayResult::Created);
+        while_running = shell.show_balloon("Orvanta", "x");
+        shell.request_exit(0);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(while_running, std::nullopt);
+    EXPECT_EQ(shell.show_balloon("Orvanta", "x"), std::optional<std::string>("no notification icon"));
+}
+
 }  // namespace
 }  // namespace orvanta::platform::windows_backend
