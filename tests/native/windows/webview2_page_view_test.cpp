@@ -1,6 +1,11 @@
 // The WebView2 view of a shell window holds one reference to its controller, hands the
 // window's size, focus and moves to it, closes it once when the window lets go, and then
 // holds nothing: the controller's count is back where the creator left it.
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/windows/com_object.h"
@@ -83,6 +88,31 @@ TEST(WebView2PageView, HoldsOneReferenceToItsControllerAndClosesItOnce) {
     }
     EXPECT_EQ(controller->closes, 1) << "closed when the window let go of its view";
     EXPECT_EQ(controller->Release(), 0u) << "and its reference released: only the test's was left";
+}
+
+// Without a usable runtime (none under wine) every view asked for is answered with none, at
+// once, and later ones too: the windows stay without pages instead of waiting forever.
+TEST(WebView2PageViews, WithoutAUsableRuntimeEveryViewIsAnsweredWithNone) {
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::filesystem::path cases[] = {
+        L"C:\\no-such-runtime\\EBWebView\\x64\\EmbeddedBrowserWebView.dll",  // no such file
+        std::filesystem::path(system) / L"kernel32.dll",                      // no entry point
+    };
+    for (const auto& dll : cases) {
+        SCOPED_TRACE(dll.string());
+        WebView2Runtime runtime;
+        runtime.dll = dll;
+        WebView2PageViews views(runtime, std::filesystem::temp_directory_path() / L"orvanta-views-test", PageServing{});
+        std::vector<bool> answers;
+        PageViewRequest request;
+        request.label = "toolbar";
+        request.page = "toolbar.html";
+        for (int i = 0; i < 2; ++i)
+            views.create(nullptr, request, PageViewEvents{},
+                         [&answers](std::unique_ptr<PageView> view) { answers.push_back(view != nullptr); });
+        EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+    }
 }
 
 }  // namespace
