@@ -22,3 +22,16 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/src/platform/windows/main.cpp")
   # wmain with UTF-16 arguments.
   target_link_options(orvanta PRIVATE -municode)
 endif()
+
+# The page API script shared with the Linux shell and its WebView2 channel, embedded as
+# strings.
+set(ov_page_api "${PROJECT_SOURCE_DIR}/src/platform/linux/page_api.js")
+set(ov_webview2_channel "${PROJECT_SOURCE_DIR}/src/platform/windows/webview2_channel.js")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ov_page_api}" "${ov_webview2_channel}")
+file(READ "${ov_page_api}" ov_page_api_text)
+file(READ "${ov_webview2_channel}" ov_webview2_channel_text)
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/generated/webview2_scripts.cpp.new"
+  "#include \"platform/windows/webview2_scripts.h\"\nnamespace orvanta::platform::windows_backend {\nstd::string_view page_api_js() {\n    return R\"ovjs(${ov_page_api_text})ovjs\";\n}\nstd::string_view webview2_channel_js() {\n    return R\"ovjs(${ov_webview2_channel_text})ovjs\";\n}\n}\n")
+file(COPY_FILE "${CMAKE_CURRENT_BINARY_DIR}/generated/webview2_scripts.cpp.new"
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/webview2_scripts.cpp" ONLY_IF_DIFFERENT)
+target_sources(orvanta_windows PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/generated/webview2_scripts.cpp")
