@@ -1,6 +1,8 @@
 #include "main/desktop_steps.h"
 
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "flow/watcher.h"
 #include "main/settings_window.h"
@@ -48,6 +50,20 @@ std::optional<std::string> make_flow(DesktopParts& p, platform::Shell& shell, co
 }
 
 }  // namespace
+
+ThreadSpawner named_thread_spawner(void (*name_this_thread)(const char* name)) {
+    return [name_this_thread](const char* name, std::function<void()> body) {
+        try {
+            std::thread([name_this_thread, name, body = std::move(body)] {
+                name_this_thread(name);
+                body();
+            }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    };
+}
 
 SetupSteps desktop_steps(DesktopParts& parts, platform::Shell& shell, DesktopBackend backend) {
     SetupSteps steps;

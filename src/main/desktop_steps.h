@@ -33,6 +33,9 @@ struct DesktopPlatform {
 // Starts a detached thread with a name; false when it cannot be started.
 using ThreadSpawner = std::function<bool(const char* name, std::function<void()> body)>;
 
+// The spawner of detached std::threads that name themselves with the backend's function.
+ThreadSpawner named_thread_spawner(void (*name_this_thread)(const char* name));
+
 struct DesktopBackend {
     std::function<DesktopPlatform()> make;  // called once, by the setup's Flow step
     ThreadSpawner spawn;

@@ -170,8 +170,9 @@ int main(int argc, char** argv) {
 
     main::SetupPlatform setup_platform{shell, folders, files, protector, states, env};
     main::DesktopParts desktop_parts;
-    main::SetupSteps steps =
-        main::desktop_steps(desktop_parts, shell, {make_x11_desktop, platform::linux_backend::spawn_named});
+    main::DesktopBackend desktop{make_x11_desktop,
+                                 main::named_thread_spawner(platform::linux_backend::name_this_thread)};
+    main::SetupSteps steps = main::desktop_steps(desktop_parts, shell, std::move(desktop));
     main::plug_hotkey_steps(steps, shell, [&desktop_parts] { return desktop_parts.flow; },
                             main::registrar_maker<platform::linux_backend::X11HotkeyRegistrar>());
     main::plug_token_cache(steps);

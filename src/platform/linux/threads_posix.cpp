@@ -2,23 +2,10 @@
 
 #include <pthread.h>
 
-#include <system_error>
-#include <thread>
 
 namespace orvanta::platform::linux_backend {
 
-bool spawn_named(const char* name, std::function<void()> body) {
-    try {
-        std::thread thread([name, body = std::move(body)] {
-            pthread_setname_np(pthread_self(), name);
-            body();
-        });
-        thread.detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
+void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 bool run_with_stack(std::size_t stack_bytes, const std::function<void()>& body) {
     pthread_attr_t attr;

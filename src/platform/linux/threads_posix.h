@@ -6,9 +6,8 @@
 
 namespace orvanta::platform::linux_backend {
 
-// Starts a detached thread named `name` (15 characters at most are kept) running `body`;
-// false when it cannot be started.
-bool spawn_named(const char* name, std::function<void()> body);
+// Names the calling thread (15 characters at most are kept).
+void name_this_thread(const char* name);
 
 // Runs `body` on a new thread with a stack of `stack_bytes` and waits for it to end; false
 // when the thread cannot be started.

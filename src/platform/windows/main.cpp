@@ -90,6 +90,16 @@ win::PageServing page_serving(const main::StartConfiguration& config) {
     return serving;
 }
 
+// Balloons belong to the tray icon of the window thread. A notice from another thread (the
+// unreadable-settings notice) is queued there; nobody waits for its outcome.
+win::NotifySink balloon_sink(win::WebView2Shell& shell) {
+    return [&shell](const std::string& title, const std::string& body) -> std::optional<std::string> {
+        if (shell.on_main_thread()) return shell.show_balloon(title, body);
+        shell.post([&shell, title, body] { (void)shell.show_balloon(title, body); });
+        return std::nullopt;
+    };
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -149,18 +159,12 @@ int wmain(int argc, wchar_t** argv) {
     main::register_commands(dispatcher);
     // What the start-at-login, notification, download and site commands work with. The Run
     // value quotes the path, so a folder with blanks in its name starts this executable.
-    auto executable = win::own_executable().value_or(
-        std::filesystem::path(win::to_wide(env.arguments.empty() ? std::string("orvanta.exe") : env.arguments.front())));
+    const std::string started_as = env.arguments.empty() ? std::string("orvanta.exe") : env.arguments.front();
+    auto executable = win::own_executable().value_or(std::filesystem::path(win::to_wide(started_as)));
     states.put(std::make_shared<main::Autostart>(
         main::make_autostart(std::make_shared<win::RunKeyAutostart>(executable), env)));
     auto services = std::make_shared<win::Win32DesktopServices>();
-    // Balloons belong to the tray icon of the window thread. A notice from another thread
-    // (the unreadable-settings notice) is queued there; nobody waits for its outcome.
-    services->set_notify_sink([&shell](const std::string& title, const std::string& body) -> std::optional<std::string> {
-        if (shell.on_main_thread()) return shell.show_balloon(title, body);
-        shell.post([&shell, title, body] { (void)shell.show_balloon(title, body); });
-        return std::nullopt;
-    });
+    services->set_notify_sink(balloon_sink(shell));
     states.put<platform::DesktopServices>(services);
     states.put(std::make_shared<main::EndpointTable>(config.endpoints));
     // The HTTP facility for native requests (the credential refresh): it lives as long as
@@ -169,7 +173,8 @@ int wmain(int argc, wchar_t** argv) {
 
     main::SetupPlatform setup_platform{shell, folders, files, protector, states, env};
     main::DesktopParts desktop_parts;
-    main::SetupSteps steps = main::desktop_steps(desktop_parts, shell, {make_win32_desktop, win::spawn_named});
+    main::DesktopBackend desktop{make_win32_desktop, main::named_thread_spawner(win::name_this_thread)};
+    main::SetupSteps steps = main::desktop_steps(desktop_parts, shell, std::move(desktop));
     main::plug_hotkey_steps(steps, shell, [&desktop_parts] { return desktop_parts.flow; },
                             main::registrar_maker<win::Win32HotkeyRegistrar>());
     main::plug_token_cache(steps);

@@ -2,14 +2,10 @@
 
 #include <windows.h>
 
-#include <system_error>
-#include <thread>
-
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
 namespace orvanta::platform::windows_backend {
-namespace {
 
 // SetThreadDescription came with Windows 10 1607 and is not in mingw-w64's headers: it is
 // looked up, so an older kernel32 only costs the name.
@@ -18,21 +14,6 @@ void name_this_thread(const char* name) {
     static const auto set_description = reinterpret_cast<SetDescription>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
     if (set_description) set_description(GetCurrentThread(), to_wide(name).c_str());
-}
-
-}  // namespace
-
-bool spawn_named(const char* name, std::function<void()> body) {
-    try {
-        std::thread thread([name, body = std::move(body)] {
-            name_this_thread(name);
-            body();
-        });
-        thread.detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
 }
 
 bool run_with_stack(std::size_t stack_bytes, const std::function<void()>& body) {

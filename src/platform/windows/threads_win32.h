@@ -6,8 +6,8 @@
 
 namespace orvanta::platform::windows_backend {
 
-// Starts a detached thread named `name` running `body`; false when it cannot be started.
-bool spawn_named(const char* name, std::function<void()> body);
+// Names the calling thread.
+void name_this_thread(const char* name);
 
 // Runs `body` on a new thread that reserves `stack_bytes` of stack and waits for it to end;
 // false when the thread cannot be started.

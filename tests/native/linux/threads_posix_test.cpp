@@ -1,5 +1,5 @@
 // The start-up's threads on Linux: the stack the configuration thread really gets, and the
-// name a spawned thread carries.
+// name a thread of the setup carries.
 #include <pthread.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "main/desktop_steps.h"
 #include "platform/linux/threads_posix.h"
 
 namespace orvanta::platform::linux_backend {
@@ -33,7 +34,7 @@ TEST(Threads, SpawnedThreadCarriesItsName) {
     std::mutex m;
     std::condition_variable cv;
     std::string name;
-    ASSERT_TRUE(spawn_named("ov-flow", [&] {
+    ASSERT_TRUE(main::named_thread_spawner(name_this_thread)("ov-flow", [&] {
         char buffer[16] = {};
         pthread_getname_np(pthread_self(), buffer, sizeof buffer);
         std::lock_guard lock(m);

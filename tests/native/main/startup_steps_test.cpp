@@ -69,7 +69,8 @@ TEST(StartConfiguration, IsMadeOnAnotherThreadWithAnEightMebibyteStack) {
 TEST(StartConfiguration, ThreadThatCannotStartRunsNothing) {
     const Environment env = plain_environment();
     fakes::FakeFiles files;
-    const auto made = make_start_configuration(env, files, [](std::size_t, const std::function<void()>&) { return false; });
+    const auto refuse = [](std::size_t, const std::function<void()>&) { return false; };
+    const auto made = make_start_configuration(env, files, refuse);
     EXPECT_FALSE(made.thread_started);
     EXPECT_FALSE(made.configuration);
 }
