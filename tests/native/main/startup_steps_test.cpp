@@ -218,6 +218,10 @@ TEST(DesktopAndHotkeySteps, SetupStartsThreadsRegistersStatesAndHotkeys) {
     const platform::Hotkey f9{ctrl_alt('Q').modifiers, platform::key_f1 + 8};
     EXPECT_EQ(h.registrar->registered(), (std::set<platform::Hotkey>{f9, ctrl_alt('T'), ctrl_alt('P')}));
     EXPECT_EQ(h.hooks->key_hooks_started(), 1);
+
+    // The parts are made for the life of the process and hold each other (Flow's store
+    // reactions hold the registrar, whose handler holds Flow); the test ends that circle.
+    h.registrar->set_handler(nullptr);
 }
 
 TEST(DesktopAndHotkeySteps, FailuresEndTheSetupWithTheirMessages) {
