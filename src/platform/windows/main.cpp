@@ -111,9 +111,6 @@ int wmain(int argc, wchar_t** argv) {
         main::read_environment(static_cast<int>(argument_pointers.size()), argument_pointers.data(), folders.temp());
     const bool profiled = main::test_profile(env).has_value();
 
-    // WebView2 wants a single-threaded apartment on the thread that owns the windows.
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) startup_failed("cannot initialise COM");
-
     // One instance per user session; test profiles take no part. A later start ends here,
     // before any window, thread or file of its own exists. The guard's message window
     // belongs to this thread, so a hand-over arrives only while it pumps messages: the
@@ -128,6 +125,10 @@ int wmain(int argc, wchar_t** argv) {
         if (role == platform::InstanceRole::HandedOver) stop_process(0);
         if (role == platform::InstanceRole::Failed) startup_failed(guard->failure());
     }
+
+    // WebView2 wants a single-threaded apartment on the thread that owns the windows. It is
+    // entered after the guard, since such an apartment keeps a hidden window of its own.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) startup_failed("cannot initialise COM");
 
     win::Win32Files files;
     const main::StartConfiguration config =
