@@ -102,7 +102,7 @@ void SecondStartRelay::deliver(platform::Shell& shell, platform::InstanceMessage
 }
 
 int run_program(SetupPlatform& platform, Dispatcher& dispatcher, const SetupSteps& steps,
-                std::function<void(int code)> stop_process) {
+                const ErrorWriter& write_error, std::function<void(int code)> stop_process) {
     platform.shell.set_command_handler(
         [&dispatcher](platform::PageCall call, platform::PageAnswer answer) {
             dispatcher.dispatch(std::move(call), std::move(answer));
@@ -111,8 +111,7 @@ int run_program(SetupPlatform& platform, Dispatcher& dispatcher, const SetupStep
     return platform.shell.run([&] {
         auto result = setup(platform, steps);
         if (!result) {
-            std::fprintf(stderr, "%s\n", result.error.c_str());
-            std::fflush(stderr);
+            write_error(result.error + "\n");
             stop_process(1);
             return;
         }

@@ -72,8 +72,9 @@ private:
 };
 
 // Wires the dispatcher as the shell's command handler, runs the loop with the setup at its
-// start and answers the exit code. A failed setup writes its error and ends the process.
+// start and answers the exit code. A failed setup writes its error with `write_error` and
+// ends the process through `stop_process` (with 1).
 int run_program(SetupPlatform& platform, Dispatcher& dispatcher, const SetupSteps& steps,
-                std::function<void(int code)> stop_process);
+                const ErrorWriter& write_error, std::function<void(int code)> stop_process);
 
 }  // namespace orvanta::main

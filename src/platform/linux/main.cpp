@@ -176,6 +176,6 @@ int main(int argc, char** argv) {
     main::plug_hotkey_steps(steps, shell, [&desktop_parts] { return desktop_parts.flow; },
                             main::registrar_maker<platform::linux_backend::X11HotkeyRegistrar>());
     main::plug_token_cache(steps);
-    const int code = main::run_program(setup_platform, dispatcher, steps, stop_process);
+    const int code = main::run_program(setup_platform, dispatcher, steps, write_error, stop_process);
     stop_process(code);
 }

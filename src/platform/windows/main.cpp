@@ -179,6 +179,6 @@ int wmain(int argc, wchar_t** argv) {
     main::plug_hotkey_steps(steps, shell, [&desktop_parts] { return desktop_parts.flow; },
                             main::registrar_maker<win::Win32HotkeyRegistrar>());
     main::plug_token_cache(steps);
-    const int code = main::run_program(setup_platform, dispatcher, steps, stop_process);
+    const int code = main::run_program(setup_platform, dispatcher, steps, write_error, stop_process);
     stop_process(code);
 }

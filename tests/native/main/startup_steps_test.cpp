@@ -242,5 +242,22 @@ TEST(DesktopAndHotkeySteps, FailuresEndTheSetupWithTheirMessages) {
     }
 }
 
+TEST(RunProgram, FailedSetupWritesItsErrorAndStopsWithOne) {
+    StepsHarness h;
+    h.shell.failing_windows = {"popup"};
+    struct Inline : Executor {
+        void spawn(std::function<void()> task) override { task(); }
+        void spawn_blocking(std::function<void()> task) override { task(); }
+    } executor;
+    Dispatcher dispatcher(h.states, executor);
+    std::string written;
+    std::optional<int> stopped;
+    run_program(h.platform, dispatcher, h.steps(), [&](const std::string& text) { written += text; },
+                [&](int code) { stopped = code; });
+    EXPECT_EQ(written, "the window popup could not be created\n");
+    EXPECT_EQ(stopped, 1);
+    EXPECT_TRUE(h.shell.command_handler) << "the dispatcher answers page calls";
+}
+
 }  // namespace
 }  // namespace orvanta::main
