@@ -14,7 +14,7 @@ const root = path.join(__dirname, '..', '..');
 const channel = fs.readFileSync(path.join(root, 'src/platform/windows/webview2_channel.js'), 'utf8');
 const pageApi = fs.readFileSync(path.join(root, 'src/platform/linux/page_api.js'), 'utf8');
 
-function page(label = 'toolbar') {
+function page(label = 'toolbar', uuid = 'doc-1') {
   const posted = [];
   const listeners = [];
   const webview = {
@@ -26,6 +26,7 @@ function page(label = 'toolbar') {
   };
   const context = vm.createContext({
     console, atob, btoa, TextDecoder, URLSearchParams, ReadableStream, Promise, JSON, Map,
+    crypto: { randomUUID: () => uuid },
   });
   context.window = context;
   context.chrome = { webview };
@@ -35,7 +36,7 @@ function page(label = 'toolbar') {
     const text = typeof message === 'string' ? message : JSON.stringify(message);
     for (const fn of listeners) fn({ data: text });
   };
-  const answer = (q, a) => native({ k: 'answer', q, a });
+  const answer = (q, a, d = uuid) => native({ k: 'answer', q, d, a });
   return { ot: context.OV_T, window: context, posted, native, answer };
 }
 
@@ -46,8 +47,8 @@ test('a call goes out numbered and its promise takes the answer of that number',
   const first = p.ot.invoke('store_get', { defaults: null });
   const second = p.ot.invoke('app_info');
   assert.deepEqual(p.posted, [
-    { q: 1, m: { k: 'invoke', cmd: 'store_get', args: { defaults: null } } },
-    { q: 2, m: { k: 'invoke', cmd: 'app_info', args: {} } },
+    { q: 1, d: 'doc-1', m: { k: 'invoke', cmd: 'store_get', args: { defaults: null } } },
+    { q: 2, d: 'doc-1', m: { k: 'invoke', cmd: 'app_info', args: {} } },
   ]);
   p.answer(2, { ok: true, value: { version: '0.3.0' } });
   p.answer(1, { ok: false, error: 'bad args' });
@@ -72,7 +73,7 @@ test('events reach the listeners of this page, and the label is the window the s
   p.native({ k: 'event', event: 'store:changed', payload: ['late'] });
   assert.equal(JSON.stringify(got), JSON.stringify([{ event: 'store:changed', payload: ['uiLang'] }]));
   p.ot.event.emit('sync:now');
-  assert.deepEqual(p.posted, [{ q: 1, m: { k: 'emit', event: 'sync:now', payload: null } }]);
+  assert.deepEqual(p.posted, [{ q: 1, d: 'doc-1', m: { k: 'emit', event: 'sync:now', payload: null } }]);
 });
 
 test('a fetch is carried by the native side: head, body pieces and the end', async () => {
@@ -82,6 +83,7 @@ test('a fetch is carried by the native side: head, body pieces and the end', asy
   });
   assert.deepEqual(p.posted[0], {
     q: 1,
+    d: 'doc-1',
     m: { k: 'fetch', id: 1, url: 'https://api.example.com/v2/translate', method: 'POST',
       headers: [['Content-Type', 'application/json']], body: '{"a":1}' },
   });
@@ -100,6 +102,32 @@ test('a fetch is carried by the native side: head, body pieces and the end', asy
   const refused = p.ot.http.fetch('https://elsewhere.example/');
   p.answer(2, { ok: false, error: 'url not allowed' });
   await assert.rejects(refused, (e) => e.name === 'TypeError' && /url not allowed/.test(e.message));
+});
+
+test('what was owed to an earlier document of the view is not taken for this one\'s', async () => {
+  // After a reload the new document numbers its calls and requests from 1 again.
+  const p = page('settings', 'doc-2');
+  const call = p.ot.invoke('store_get');
+  const pending = p.ot.http.fetch('https://api.example.com/v2/translate');
+  p.answer(1, { ok: true, value: 'for the document before' }, 'doc-1');
+  p.answer(1, { ok: true, value: { uiLang: 'en' } });
+  assert.deepEqual(await call, { uiLang: 'en' });
+  p.answer(2, { ok: true, value: null });
+  await tick();
+  p.native({ k: 'head', id: 1, d: 'doc-1', status: 500, statusText: 'Old', headers: [] });
+  p.native({ k: 'head', id: 1, d: 'doc-2', status: 200, statusText: 'OK', headers: [] });
+  const response = await pending;
+  assert.equal(response.status, 200);
+  p.native({ k: 'chunk', id: 1, d: 'doc-1', data: Buffer.from('old').toString('base64') });
+  p.native({ k: 'chunk', id: 1, d: 'doc-2', data: Buffer.from('new').toString('base64') });
+  p.native({ k: 'done', id: 1, d: 'doc-1', error: 'cancelled' });
+  p.native({ k: 'done', id: 1, d: 'doc-2', error: '' });
+  assert.equal(await response.text(), 'new');
+  // Events belong to no document: the one there now hears them.
+  const got = [];
+  await p.ot.event.listen('store:changed', (e) => got.push(e.payload));
+  p.native({ k: 'event', event: 'store:changed', payload: ['uiLang'] });
+  assert.equal(JSON.stringify(got), JSON.stringify([['uiLang']]));
 });
 
 test('the channel is the page API\'s only way out and cannot be replaced by a page script', () => {

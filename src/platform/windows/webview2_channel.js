@@ -4,15 +4,22 @@
 // way at a time (window.chrome.webview.postMessage and the "message" event), so each
 // message goes out with a number and its answer comes back with that number; every other
 // text from the native side (events, fetch progress) goes to the page API's __ovDeliver.
+// Each document also sends a name of its own, which comes back on its answers and on its
+// fetches' progress: after a reload the view holds a new document whose numbers start
+// again, and what the one before it was owed must not be taken for its own.
 'use strict';
 const webview = window.chrome && window.chrome.webview;
 if (webview) {
   const waiting = new Map();  // number -> resolve of the message's promise
   let next = 1;
+  const c = window.crypto;
+  const doc = c && typeof c.randomUUID === 'function'
+    ? c.randomUUID() : Date.now().toString(36) + '-' + Math.random().toString(36).slice(2);
   webview.addEventListener('message', (e) => {
     let msg;
     try { msg = JSON.parse(e.data); } catch (err) { return; }
     if (!msg || typeof msg !== 'object') return;
+    if ('d' in msg && msg.d !== doc) return;  // owed to an earlier document of this view
     if (msg.k === 'answer') {
       const resolve = waiting.get(msg.q);
       if (!resolve) return;
@@ -26,7 +33,7 @@ if (webview) {
     postMessage: (m) => new Promise((resolve) => {
       const q = next++;
       waiting.set(q, resolve);
-      webview.postMessage(JSON.stringify({ q, m }));
+      webview.postMessage(JSON.stringify({ q, d: doc, m }));
     }),
   });
   Object.defineProperty(window, 'webkit', {

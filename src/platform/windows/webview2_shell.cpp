@@ -110,7 +110,8 @@ struct PageWindow {
     bool without_view = false;         // the view could not be made: nothing reaches the page
     bool interactive = false;
     std::optional<POINT> last_position;
-    std::map<long long, HttpRequestId> fetches;  // page request id -> facility request id
+    // (document, page request id) -> facility request id
+    std::map<std::pair<std::string, long long>, HttpRequestId> fetches;
     WebView2Shell::Impl* impl = nullptr;
 };
 
@@ -474,8 +475,13 @@ struct WebView2Shell::Impl {
         else w->pending.push_back(std::move(text));
     }
 
-    void answer(PageWindow* w, long long number, json result) {
-        send(w, json{{"k", "answer"}, {"q", number}, {"a", std::move(result)}});
+    // `document` is the name the calling document gave itself: the view may hold another
+    // document by the time the answer comes (a reload starts its numbers again), and that
+    // one takes only what carries its own name.
+    void answer(PageWindow* w, const std::string& document, long long number, json result) {
+        json message{{"k", "answer"}, {"q", number}, {"a", std::move(result)}};
+        if (!document.empty()) message["d"] = document;
+        send(w, message);
     }
 
     void emit_all(const std::string& event, const json& payload) {
@@ -484,22 +490,24 @@ struct WebView2Shell::Impl {
     }
 
     // ---- from the pages
-    // A text from the top document of `w`'s view: {"q": number, "m": page message}. Only a
-    // page of our own origin in one of the granted windows may call; the window is the one
-    // whose view received the text, whatever the text says.
+    // A text from the top document of `w`'s view: {"q": number, "d": the document's name,
+    // "m": page message}. Only a page of our own origin in one of the granted windows may
+    // call; the window is the one whose view received the text, whatever the text says.
     void on_page_message(PageWindow* w, const std::string& source, const std::string& text) {
         const auto parsed = util::parse_page_json(text);
         if (!parsed || !parsed->is_object() || !parsed->contains("q")) return;  // not the channel's
         const auto number = integer_member(*parsed, "q");
-        if (!number) return;
+        const auto document = string_member(*parsed, "d");
+        if (!number || !document) return;
+        const std::string& d = *document;
         if (!is_own_page(source) || !config.windows.count(w->spec.label)) {
-            answer(w, *number, fail("not allowed: this page may not call the program"));
+            answer(w, d, *number, fail("not allowed: this page may not call the program"));
             return;
         }
         const auto m = parsed->find("m");
         auto decoded = decode_page_message(m == parsed->end() ? json() : *m);
         if (!decoded) {
-            answer(w, *number, fail(decoded.error));
+            answer(w, d, *number, fail(decoded.error));
             return;
         }
         PageMessage& message = *decoded.value;
@@ -509,58 +517,61 @@ struct WebView2Shell::Impl {
                 call.window = w->spec.label;
                 call.command = std::move(message.command);
                 call.args = std::move(message.args);
-                dispatch(w, *number, std::move(call));
+                dispatch(w, d, *number, std::move(call));
                 break;
             }
             case PageMessage::Kind::emit:
                 emit_all(message.event, message.payload);
-                answer(w, *number, ok(nullptr));
+                answer(w, d, *number, ok(nullptr));
                 break;
             case PageMessage::Kind::fetch:
-                answer(w, *number, start_fetch(w, message.id, std::move(message.request)));
+                answer(w, d, *number, start_fetch(w, d, message.id, std::move(message.request)));
                 break;
             case PageMessage::Kind::cancel:
-                cancel_fetch(w, message.id);
-                answer(w, *number, ok(nullptr));
+                cancel_fetch(w, d, message.id);
+                answer(w, d, *number, ok(nullptr));
                 break;
             case PageMessage::Kind::drag:
                 start_drag(w);
-                answer(w, *number, ok(nullptr));
+                answer(w, d, *number, ok(nullptr));
                 break;
             case PageMessage::Kind::title:
                 SetWindowTextW(w->hwnd, to_wide(message.title).c_str());
-                answer(w, *number, ok(nullptr));
+                answer(w, d, *number, ok(nullptr));
                 break;
         }
     }
 
-    void dispatch(PageWindow* w, long long number, PageCall call) {
+    void dispatch(PageWindow* w, const std::string& document, long long number, PageCall call) {
         if (!command_handler) {
-            answer(w, number, fail("command " + call.command + " not found"));
+            answer(w, document, number, fail("command " + call.command + " not found"));
             return;
         }
         const std::string label = w->spec.label;
         const std::uint64_t serial = w->serial;
         // Answered to the window that called, if it is still the same window by then.
-        PageAnswer reply = [this, label, serial, number](util::Result<json> result) {
+        PageAnswer reply = [this, label, serial, document, number](util::Result<json> result) {
             json out = result ? ok(std::move(*result.value)) : fail(result.error);
-            on_main_do([this, label, serial, number, out = std::move(out)]() mutable {
-                if (PageWindow* target = find(label, serial)) answer(target, number, std::move(out));
+            on_main_do([this, label, serial, document, number, out = std::move(out)]() mutable {
+                if (PageWindow* target = find(label, serial)) answer(target, document, number, std::move(out));
             });
         };
         command_handler(std::move(call), std::move(reply));
     }
 
     // ---- http
-    json start_fetch(PageWindow* w, long long page_id, HttpRequest request) {
+    // The request's progress carries the name of the document that started it, so a document
+    // loaded since (whose request numbers start again) never takes it for its own.
+    json start_fetch(PageWindow* w, const std::string& document, long long page_id, HttpRequest request) {
         if (!config.http) return fail("http is not available");
         const std::string label = w->spec.label;
         const std::uint64_t serial = w->serial;
-        auto deliver = [this, label, serial](json m) {
-            post([this, label, serial, m = std::move(m)] {
+        auto deliver = [this, label, serial, document](json m) {
+            if (!document.empty()) m["d"] = document;
+            post([this, label, serial, document, m = std::move(m)] {
                 PageWindow* target = find(label, serial);
                 if (!target) return;
-                if (m["k"] == "done") target->fetches.erase(m["id"].get<long long>());
+                if (m["k"] == "done") target->fetches.erase({document, m["id"].get<long long>()});
                 send(target, m);
             });
         };
@@ -579,12 +590,12 @@ struct WebView2Shell::Impl {
         };
         auto started = config.http->start(std::move(request), std::move(handlers));
         if (!started) return fail(started.error);
-        w->fetches[page_id] = *started.value;
+        w->fetches[{document, page_id}] = *started.value;
         return ok(nullptr);
     }
 
-    void cancel_fetch(PageWindow* w, long long page_id) {
-        auto it = w->fetches.find(page_id);
+    void cancel_fetch(PageWindow* w, const std::string& document, long long page_id) {
+        auto it = w->fetches.find({document, page_id});
         if (it == w->fetches.end()) return;
         if (config.http) config.http->cancel(it->second);
         w->fetches.erase(it);

@@ -445,6 +445,52 @@ TEST_F(ShellFixture, APageCallIsKnownByAndAnsweredToTheViewThatMadeIt) {
     EXPECT_EQ(from_wide(title), "Orvanta 设置");
 }
 
+TEST_F(ShellFixture, AnswersAndFetchProgressCarryTheNameOfTheDocumentThatAsked) {
+    // A call of the settings page is still running when the page is loaded again; the new
+    // document numbers its calls and requests from 1 again.
+    std::vector<PageAnswer> held;
+    shell->set_command_handler([&](PageCall, PageAnswer answer) { held.push_back(std::move(answer)); });
+    ASSERT_TRUE(shell->create_window(spec("settings", WindowKind::Ordinary, 900, 640)));
+    const std::string source = "https://orvanta.localhost/settings.html";
+    const json invoke = {{"k", "invoke"}, {"cmd", "account_login"}};
+    const json fetch = {{"k", "fetch"}, {"id", 1}, {"url", "https://api.example.com/"}};
+    views->page_posts("settings", source, {{"q", 1}, {"d", "before"}, {"m", invoke}});
+    views->page_posts("settings", source, {{"q", 2}, {"d", "before"}, {"m", fetch}});
+    views->made.at("settings").events.on_navigation();
+    views->page_posts("settings", source, {{"q", 1}, {"d", "after"}, {"m", invoke}});
+    views->page_posts("settings", source, {{"q", 2}, {"d", "after"}, {"m", fetch}});
+    ASSERT_EQ(held.size(), 2u);
+    ASSERT_EQ(http.handlers.size(), 2u);
+    std::thread worker([&] {
+        held[0](util::Result<json>::ok("for before"));
+        held[1](util::Result<json>::ok("for after"));
+        http.handlers[0].on_done("cancelled");
+        http.handlers[1].on_done("");
+    });
+    worker.join();
+    auto& posted = views->log("settings").posted;
+    ASSERT_TRUE(pump_until([&] { return posted.size() == 6; })) << posted.size();
+    std::map<std::string, std::vector<json>> by_document;
+    for (const auto& m : posted) by_document[m.value("d", "none")].push_back(m);
+    ASSERT_EQ(by_document["before"].size(), 3u);
+    ASSERT_EQ(by_document["after"].size(), 3u);
+    // Each document's list: the fetch's answer, the call's answer, the fetch's end.
+    const auto answer_of = [](const char* d, const char* value) {
+        return json({{"k", "answer"}, {"q", 1}, {"d", d}, {"a", {{"ok", true}, {"value", value}}}});
+    };
+    EXPECT_EQ(by_document["before"][1], answer_of("before", "for before"));
+    EXPECT_EQ(by_document["after"][1], answer_of("after", "for after"));
+    EXPECT_EQ(by_document["before"][2], json({{"k", "done"}, {"id", 1}, {"d", "before"}, {"error", "cancelled"}}));
+    EXPECT_EQ(by_document["after"][2], json({{"k", "done"}, {"id", 1}, {"d", "after"}, {"error", ""}}));
+
+    // A cancel names its document's request, not the other's of the same number.
+    views->page_posts("settings", source, {{"q", 3}, {"d", "after"}, {"m", {{"k", "fetch"}, {"id", 2}, {"url", "https://a.example/"}}}});
+    views->page_posts("settings", source, {{"q", 4}, {"d", "other"}, {"m", {{"k", "cancel"}, {"id", 2}}}});
+    EXPECT_EQ(http.cancelled, std::vector<HttpRequestId>{1}) << "only the navigation's";
+    views->page_posts("settings", source, {{"q", 5}, {"d", "after"}, {"m", {{"k", "cancel"}, {"id", 2}}}});
+    EXPECT_EQ(http.cancelled, (std::vector<HttpRequestId>{1, 3}));
+}
+
 TEST_F(ShellFixture, ForeignPagesUngrantedWindowsAndBadMessagesAreRefused) {
     int calls = 0;
     shell->set_command_handler([&](PageCall, PageAnswer answer) {
