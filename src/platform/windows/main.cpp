@@ -150,6 +150,9 @@ int wmain(int argc, wchar_t** argv) {
     shell_config.preload_scripts = {config.endpoints_script};
     for (auto label : main::window_labels) shell_config.windows.insert(std::string(label));
     shell_config.http = &http;
+    // A runtime that is there but cannot be started is as good as none: without pages the
+    // windows would stay empty (and an empty popup would still take clicks).
+    shell_config.on_no_pages = [](const std::string& error) { startup_failed(error); };
     win::WebView2Shell shell(std::move(shell_config));
     second_starts.attach(shell);
 

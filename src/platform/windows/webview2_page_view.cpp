@@ -12,9 +12,13 @@
 namespace orvanta::platform::windows_backend {
 namespace {
 
-void report(const char* what, HRESULT hr) {
-    std::fprintf(stderr, "orvanta: %s (0x%08lx)\n", what, static_cast<unsigned long>(hr));
+std::string with_code(const char* what, HRESULT hr) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(hr));
+    return std::string(what) + " (" + code + ")";
 }
+
+void report(const char* what, HRESULT hr) { std::fprintf(stderr, "orvanta: %s\n", with_code(what, hr).c_str()); }
 
 }  // namespace
 
@@ -52,6 +56,7 @@ struct WebView2PageViews::State : std::enable_shared_from_this<State> {
     WebView2Runtime runtime;
     std::wstring user_data_folder;
     std::shared_ptr<const PageServing> serving;
+    Unavailable unavailable;
     ComRef<ICoreWebView2Environment> environment;
     bool starting = false;
     bool failed = false;
@@ -73,7 +78,9 @@ struct WebView2PageViews::State : std::enable_shared_from_this<State> {
             environment = ComRef<ICoreWebView2Environment>(made);
         } else {
             failed = true;
-            report("the WebView2 environment could not be made", FAILED(result) ? result : E_POINTER);
+            const HRESULT why = FAILED(result) ? result : E_POINTER;
+            if (unavailable) unavailable(with_code("the WebView2 runtime cannot be started", why));
+            else report("the WebView2 runtime cannot be started", why);
         }
         auto queued = std::move(waiting);
         waiting.clear();
@@ -130,9 +137,11 @@ struct WebView2PageViews::State : std::enable_shared_from_this<State> {
     }
 };
 
-WebView2PageViews::WebView2PageViews(WebView2Runtime runtime, std::filesystem::path user_data_folder, PageServing serving)
+WebView2PageViews::WebView2PageViews(WebView2Runtime runtime, std::filesystem::path user_data_folder, PageServing serving,
+                                     Unavailable unavailable)
     : state_(std::make_shared<State>()) {
     state_->runtime = std::move(runtime);
+    state_->unavailable = std::move(unavailable);
     state_->user_data_folder = user_data_folder.native();
     state_->serving = std::make_shared<const PageServing>(std::move(serving));
 }

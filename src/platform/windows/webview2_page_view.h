@@ -4,7 +4,9 @@
 // each window a controller set up by configure_view. Views asked for while the environment
 // is still being made wait for it; when it cannot be made, each of them is answered null.
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/windows/handles.h"
 #include "platform/windows/page_responder.h"
@@ -35,7 +37,11 @@ private:
 
 class WebView2PageViews final : public PageViewFactory {
 public:
-    WebView2PageViews(WebView2Runtime runtime, std::filesystem::path user_data_folder, PageServing serving);
+    // `unavailable` hears once, on the main thread, when the environment cannot be made: no
+    // view will ever come, and the text says why.
+    using Unavailable = std::function<void(const std::string& error)>;
+    WebView2PageViews(WebView2Runtime runtime, std::filesystem::path user_data_folder, PageServing serving,
+                      Unavailable unavailable = {});
     ~WebView2PageViews() override;
     WebView2PageViews(const WebView2PageViews&) = delete;
     WebView2PageViews& operator=(const WebView2PageViews&) = delete;

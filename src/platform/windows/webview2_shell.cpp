@@ -620,7 +620,8 @@ struct WebView2Shell::Impl {
 namespace {
 
 std::unique_ptr<PageViewFactory> webview2_views(const WebView2ShellConfig& config) {
-    return std::make_unique<WebView2PageViews>(config.runtime, config.user_data_folder, config.serving);
+    return std::make_unique<WebView2PageViews>(config.runtime, config.user_data_folder, config.serving,
+                                               config.on_no_pages);
 }
 
 }  // namespace

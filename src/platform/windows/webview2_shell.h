@@ -26,6 +26,9 @@ struct WebView2ShellConfig {
     std::vector<std::string> preload_scripts;  // injected before the page API, in order
     std::set<std::string> windows;             // labels whose pages may call the native side
     Http* http = nullptr;                      // behind the pages' fetch
+    // Told once, on the main thread, when the runtime cannot be started: no window will
+    // ever show a page.
+    std::function<void(const std::string& error)> on_no_pages;
 };
 
 class WebView2Shell final : public Shell {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -51,14 +52,21 @@ inline ProcessResult run_process(const char* exe, const std::vector<std::wstring
     Handle thread_handle(process.hThread);
     write_end.reset();  // only the child holds the write end now: reading ends at its exit
 
+    // Read on a thread of its own, so a program that never ends is ended at the time limit
+    // (its end closes the pipe and so ends the reading) instead of holding the test forever.
     std::string output;
-    char buffer[512];
-    DWORD got = 0;
-    while (ReadFile(read_end.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
-    if (WaitForSingleObject(process_handle.get(), timeout_ms) != WAIT_OBJECT_0) {
+    std::thread reader([&output, pipe = read_end.get()] {
+        char buffer[512];
+        DWORD got = 0;
+        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) output.append(buffer, got);
+    });
+    const bool ended = WaitForSingleObject(process_handle.get(), timeout_ms) == WAIT_OBJECT_0;
+    if (!ended) {
         TerminateProcess(process_handle.get(), 99);
-        return {~0u, output};
+        WaitForSingleObject(process_handle.get(), INFINITE);
     }
+    reader.join();
+    if (!ended) return {~0u, output};
     DWORD code = ~0u;
     GetExitCodeProcess(process_handle.get(), &code);
     return {code, output};

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,7 +104,9 @@ TEST(WebView2PageViews, WithoutAUsableRuntimeEveryViewIsAnsweredWithNone) {
         SCOPED_TRACE(dll.string());
         WebView2Runtime runtime;
         runtime.dll = dll;
-        WebView2PageViews views(runtime, std::filesystem::temp_directory_path() / L"orvanta-views-test", PageServing{});
+        std::vector<std::string> told;
+        WebView2PageViews views(runtime, std::filesystem::temp_directory_path() / L"orvanta-views-test", PageServing{},
+                                [&told](const std::string& error) { told.push_back(error); });
         std::vector<bool> answers;
         PageViewRequest request;
         request.label = "toolbar";
@@ -112,6 +115,8 @@ TEST(WebView2PageViews, WithoutAUsableRuntimeEveryViewIsAnsweredWithNone) {
             views.create(nullptr, request, PageViewEvents{},
                          [&answers](std::unique_ptr<PageView> view) { answers.push_back(view != nullptr); });
         EXPECT_EQ(answers, (std::vector<bool>{false, false}));
+        ASSERT_EQ(told.size(), 1u) << "the owner hears once that there will be no pages";
+        EXPECT_EQ(told[0].rfind("the WebView2 runtime cannot be started (0x", 0), 0u) << told[0];
     }
 }
 

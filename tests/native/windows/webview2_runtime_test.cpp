@@ -94,5 +94,25 @@ TEST(StartWithoutRuntime, StopsWithTheStartFailureMessage) {
     _wputenv_s(L"OV_TEST_PROFILE", L"");
 }
 
+// A runtime that is found but cannot be started (its DLL does not load) leaves no page to
+// show: the program stops as it does without one, instead of running on with empty windows.
+TEST(StartWithABrokenRuntime, StopsWithTheStartFailureMessage) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / (L"ov-broken-webview2-" + std::to_wstring(GetCurrentProcessId()));
+    std::filesystem::create_directories(runtime_dll(folder).parent_path());
+    std::ofstream(runtime_dll(folder)) << "MZ";
+    _wputenv_s(L"OV_TEST_PROFILE", L"wine-broken-runtime");
+    _wputenv_s(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", folder.c_str());
+    ASSERT_TRUE(find_webview2_runtime()) << "the program finds this runtime";
+    const auto [code, output] = run_process(OV_ORVANTA_EXE, {}, 30000);
+    _wputenv_s(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"");
+    _wputenv_s(L"OV_TEST_PROFILE", L"");
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    EXPECT_EQ(code, 1u) << output;
+    EXPECT_EQ(output.rfind("Orvanta 启动失败: the WebView2 runtime cannot be started (0x", 0), 0u) << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
+}
+
 }  // namespace
 }  // namespace orvanta::platform::windows_backend
