@@ -38,6 +38,7 @@ struct PageViewRequest {
     std::string label;
     std::string page;              // page path with optional fragment, e.g. "settings.html#company"
     std::wstring document_script;  // run at document start (own_pages_script)
+    bool floating = true;          // toolbar, popup, phrases; false for the settings window
 };
 
 // Makes views. `ready` is called once on the main thread, with the view or with null when

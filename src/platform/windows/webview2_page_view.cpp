@@ -122,6 +122,7 @@ struct WebView2PageViews::State : std::enable_shared_from_this<State> {
             ViewSetup setup;
             setup.page = w.request.page;
             setup.document_script = w.request.document_script;
+            setup.floating = w.request.floating;
             setup.serving = serving;
             setup.on_message = w.events.on_message;
             setup.on_navigation = w.events.on_navigation;

@@ -281,6 +281,7 @@ struct WebView2Shell::Impl {
         PageViewRequest request;
         request.label = w->spec.label;
         request.page = w->spec.page;
+        request.floating = floating(w->spec.kind);
         std::vector<std::string> scripts = preloads;
         scripts.push_back(std::string(webview2_channel_js()));
         request.document_script = own_pages_script(page_api, w->spec.label, scripts);

@@ -46,20 +46,11 @@ HRESULT answer_request(ICoreWebView2Environment* environment, const PageServing&
     return args->put_Response(response.get());
 }
 
-HRESULT apply_settings(ICoreWebView2* view) {
+HRESULT apply_settings(ICoreWebView2* view, bool floating) {
     ComRef<ICoreWebView2Settings> settings;
     HRESULT hr = view->get_Settings(settings.out());
     if (FAILED(hr) || !settings) return FAILED(hr) ? hr : E_POINTER;
-    settings->put_IsScriptEnabled(TRUE);
-    settings->put_IsWebMessageEnabled(TRUE);
-    settings->put_AreDefaultScriptDialogsEnabled(FALSE);
-    settings->put_IsStatusBarEnabled(FALSE);
-    settings->put_AreDevToolsEnabled(FALSE);
-    settings->put_AreDefaultContextMenusEnabled(FALSE);
-    settings->put_AreHostObjectsAllowed(FALSE);
-    settings->put_IsZoomControlEnabled(FALSE);
-    settings->put_IsBuiltInErrorPageEnabled(FALSE);
-    return S_OK;
+    return apply_view_settings(settings.get(), floating);
 }
 
 std::string js_string(std::string_view text) {
@@ -134,6 +125,20 @@ std::wstring own_pages_script(std::string_view page_api, std::string_view label,
     return to_wide(script);
 }
 
+HRESULT apply_view_settings(ICoreWebView2Settings* settings, bool floating) {
+    if (!settings) return E_POINTER;
+    settings->put_IsScriptEnabled(TRUE);
+    settings->put_IsWebMessageEnabled(TRUE);
+    settings->put_AreDefaultScriptDialogsEnabled(FALSE);
+    settings->put_IsStatusBarEnabled(FALSE);
+    settings->put_AreDevToolsEnabled(FALSE);
+    settings->put_AreDefaultContextMenusEnabled(floating ? FALSE : TRUE);
+    settings->put_AreHostObjectsAllowed(FALSE);
+    settings->put_IsZoomControlEnabled(FALSE);
+    settings->put_IsBuiltInErrorPageEnabled(FALSE);
+    return S_OK;
+}
+
 HRESULT configure_view(ICoreWebView2Environment* environment, ICoreWebView2Controller* controller,
                        const ViewSetup& setup) {
     if (!environment || !controller || !setup.serving) return E_POINTER;
@@ -144,7 +149,7 @@ HRESULT configure_view(ICoreWebView2Environment* environment, ICoreWebView2Contr
     ComRef<ICoreWebView2> view;
     HRESULT hr = controller->get_CoreWebView2(view.out());
     if (FAILED(hr) || !view) return FAILED(hr) ? hr : E_POINTER;
-    if (FAILED(hr = apply_settings(view.get()))) return hr;
+    if (FAILED(hr = apply_settings(view.get(), setup.floating))) return hr;
 
     EventRegistrationToken token{};
     const std::wstring filter = to_wide(std::string(page_origin)) + L"*";

@@ -44,12 +44,19 @@ std::wstring own_pages_script(std::string_view page_api, std::string_view label,
 struct ViewSetup {
     std::string page;              // page path with optional fragment, e.g. "settings.html#company"
     std::wstring document_script;  // from own_pages_script
+    bool floating = true;          // false: the settings window
     std::shared_ptr<const PageServing> serving;
     // A text message the top document posted, with its address; the caller checks both.
     std::function<void(const std::string& source, const std::string& message)> on_message;
     // A navigation to a page of ours starts (a reload or a new page in the same view).
     std::function<void()> on_navigation;
 };
+
+// The view's settings: scripts and page messages on; no script dialogs, status bar, developer
+// tools, host objects, zoom or built-in error page. The floating windows have no context menu
+// (nothing in them is edited with one); the settings window keeps the one of its text fields
+// (cut, copy, paste), as on every other desktop.
+HRESULT apply_view_settings(ICoreWebView2Settings* settings, bool floating);
 
 // Configures a new controller of `environment` and navigates it to its page.
 HRESULT configure_view(ICoreWebView2Environment* environment, ICoreWebView2Controller* controller,

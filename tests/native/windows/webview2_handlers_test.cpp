@@ -2,7 +2,9 @@
 // IUnknown and its own interface, forwards Invoke, and lets go of what its function holds
 // at the last Release (the runtime's references are the only ones left once registered).
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,53 @@ TEST(WebView2View, FloatingWindowsNeverActivateAndStayOffTheTaskbar) {
     EXPECT_EQ(picker.ex_style & WS_EX_NOACTIVATE, 0u) << "the picker takes the focus when shown focused";
     EXPECT_NE(picker.ex_style & WS_EX_TOOLWINDOW, 0u);
     EXPECT_EQ(picker.style & 0x80CF0000u & ~static_cast<DWORD>(WS_POPUP), 0u);
+}
+
+// Records what a view's settings were set to.
+class RecordingSettings final : public ComObject<RecordingSettings, ICoreWebView2Settings> {
+public:
+    std::map<std::string, BOOL> put;
+#define OV_SETTING(name)                                                          \
+    HRESULT STDMETHODCALLTYPE get_##name(BOOL*) override { return E_NOTIMPL; } \
+    HRESULT STDMETHODCALLTYPE put_##name(BOOL on) override {                   \
+        put[#name] = on;                                                        \
+        return S_OK;                                                            \
+    }
+    OV_SETTING(IsScriptEnabled)
+    OV_SETTING(IsWebMessageEnabled)
+    OV_SETTING(AreDefaultScriptDialogsEnabled)
+    OV_SETTING(IsStatusBarEnabled)
+    OV_SETTING(AreDevToolsEnabled)
+    OV_SETTING(AreDefaultContextMenusEnabled)
+    OV_SETTING(AreHostObjectsAllowed)
+    OV_SETTING(IsZoomControlEnabled)
+    OV_SETTING(IsBuiltInErrorPageEnabled)
+#undef OV_SETTING
+
+private:
+    friend class ComObject<RecordingSettings, ICoreWebView2Settings>;
+    ~RecordingSettings() = default;
+};
+
+TEST(WebView2View, OnlyTheSettingsWindowKeepsTheContextMenuOfItsTextFields) {
+    for (const bool floating : {true, false}) {
+        SCOPED_TRACE(floating ? "floating" : "settings");
+        auto* settings = new RecordingSettings();
+        ASSERT_EQ(apply_view_settings(settings, floating), S_OK);
+        const std::map<std::string, BOOL> expected = {
+            {"IsScriptEnabled", TRUE},
+            {"IsWebMessageEnabled", TRUE},
+            {"AreDefaultScriptDialogsEnabled", FALSE},
+            {"IsStatusBarEnabled", FALSE},
+            {"AreDevToolsEnabled", FALSE},
+            {"AreDefaultContextMenusEnabled", floating ? FALSE : TRUE},  // cut, copy, paste in a key field
+            {"AreHostObjectsAllowed", FALSE},
+            {"IsZoomControlEnabled", FALSE},
+            {"IsBuiltInErrorPageEnabled", FALSE},
+        };
+        EXPECT_EQ(settings->put, expected);
+        EXPECT_EQ(settings->Release(), 0u);
+    }
 }
 
 }  // namespace

@@ -267,6 +267,7 @@ TEST_F(ShellFixture, TheProgramsOwnWindowSpecsComeOutWithTheirStylesAndSizes) {
         SCOPED_TRACE(f.label);
         EXPECT_FALSE(IsWindowVisible(hwnd(f.label))) << "made hidden";
         EXPECT_EQ(views->made.at(f.label).request.page, f.page);
+        EXPECT_TRUE(views->made.at(f.label).request.floating);
         RECT client{};
         GetClientRect(hwnd(f.label), &client);
         const UINT dpi = window_dpi(hwnd(f.label));
@@ -282,6 +283,7 @@ TEST_F(ShellFixture, TheProgramsOwnWindowSpecsComeOutWithTheirStylesAndSizes) {
     EXPECT_TRUE(IsWindowVisible(settings));
     EXPECT_EQ(GetWindowLongPtrW(settings, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
     EXPECT_EQ(views->made.at("settings").request.page, "settings.html");
+    EXPECT_FALSE(views->made.at("settings").request.floating) << "its view keeps the text fields' menu";
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(settings, MONITOR_DEFAULTTOPRIMARY), &monitor);
