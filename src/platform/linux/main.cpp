@@ -190,7 +190,11 @@ main::SetupSteps desktop_steps(DesktopParts& parts, platform::Shell& shell) {
         return std::nullopt;
     };
     steps.windows_created = [&parts, &shell](main::SetupContext&) {
-        if (auto popup = shell.native_id("popup")) parts.mouse_hook->set_popup_window(platform::WindowId{*popup});
+        const auto toolbar = shell.native_id("toolbar");
+        const auto popup = shell.native_id("popup");
+        if (popup) parts.mouse_hook->set_popup_window(platform::WindowId{*popup});
+        // Presses on these windows are caught by a grab on the windows themselves.
+        parts.hooks->set_floating_windows(platform::WindowId{toolbar.value_or(0)}, platform::WindowId{popup.value_or(0)});
         shell.on_window_moved([&parts](const std::string& label, int x, int y) {
             if (label == "popup") parts.flow->popup_moved(x, y);
         });
@@ -282,18 +286,24 @@ int main(int argc, char** argv) {
     // the process, so the registry holds it without owning it.
     states.put<platform::Http>(std::shared_ptr<platform::Http>(std::shared_ptr<void>(), &http));
 
+    DesktopParts desktop_parts;
     std::unique_ptr<platform::linux_backend::TestControl> control;
 #ifdef ORVANTA_TESTING
     if (profiled) {
         if (const char* path = std::getenv("OV_TEST_CONTROL"); path && *path) {
-            control = platform::linux_backend::TestControl::open(shell, path, [&http] { return http.live_requests(); });
+            using platform::linux_backend::TestControl;
+            control = TestControl::open(shell, path, [&http] { return http.live_requests(); },
+                                        [&desktop_parts]() -> TestControl::Grabs {
+                                            const auto* hooks = desktop_parts.hooks.get();
+                                            if (!hooks) return {};
+                                            return {hooks->toolbar_grabbed(), hooks->popup_grabbed()};
+                                        });
             if (!control) startup_failed(std::string("cannot open the test control socket ") + path);
         }
     }
 #endif
 
     main::SetupPlatform setup_platform{shell, folders, files, protector, states, env};
-    DesktopParts desktop_parts;
     main::SetupSteps steps = desktop_steps(desktop_parts, shell);
     platform::linux_backend::plug_hotkey_steps(steps, shell, [&desktop_parts] { return desktop_parts.flow; });
     main::plug_token_cache(steps);
