@@ -35,6 +35,11 @@ struct MouseEvent {
     std::int32_t x = 0;  // screen point, physical pixels
     std::int32_t y = 0;
     std::uint32_t time = 0;  // ms, the clock of Desktop::last_input_tick
+    // Set by a backend that knows a press is not on our toolbar or popup window although it
+    // lies in their rectangles: a window cut to its card (a screen without compositing)
+    // lets the margin's presses through to the application below. Such a press counts as
+    // one elsewhere.
+    bool off_own_windows = false;
 };
 
 enum class Verdict : std::uint8_t { pass, swallow };

@@ -105,7 +105,7 @@ test('a wheel turn over a long popup scrolls it, and the focus stays in the appl
   assert.equal(await focusedWindow(), padWindow, 'the popup did not take the focus');
 });
 
-test('a press outside the cards reaches the application; a press on the toolbar reaches no window manager', async (t) => {
+test('a press outside the cards reaches the application, also in a card\'s margin; a press on the toolbar reaches no window manager', async (t) => {
   const road = await startRoad(t, { profile: 'grab-outside' });
   const pad = await road.mousepad(DOCUMENT);
   const padWindow = await pad.window();
@@ -137,6 +137,21 @@ test('a press outside the cards reaches the application; a press on the toolbar 
   await xdo('click', '1');
   await road.waitHidden('toolbar');
   await pad.reachable((facts) => (facts.selection || []).join('') === '', 'the selection cleared by the press in mousepad');
+  assert.equal(await focusedWindow(), padWindow);
+
+  // On this screen without compositing the toolbar is cut to its card: a press just above
+  // the card, in the window's margin, lands in mousepad and counts as a press elsewhere.
+  await selectInPad(road, pad);
+  await pad.reachable((facts) => (facts.selection || []).join('') === SELECTED, 'the selection in mousepad again');
+  const w = await road.window('toolbar');
+  const card = await road.app.eval('toolbar', `const r = document.querySelector('.ov-frame').firstElementChild.getBoundingClientRect();
+    return { x: r.left + r.width / 2, top: r.top };`);
+  assert.ok(card.top >= 8, `the card ${JSON.stringify(card)} has a margin above it`);
+  await waitFor(async () => (await road.app.grabs()).toolbar, { timeout: DEADLINE, what: 'the grab on the toolbar' });
+  await moveTo(Math.round(w.x + card.x), Math.round(w.y + card.top - 6));
+  await xdo('click', '1');
+  await road.waitHidden('toolbar');
+  await pad.reachable((facts) => (facts.selection || []).join('') === '', 'the selection cleared by the press in the margin');
   assert.equal(await focusedWindow(), padWindow);
 
   // The control: a right press on the bare screen does open the window manager's menu.

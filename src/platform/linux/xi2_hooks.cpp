@@ -151,6 +151,7 @@ public:
         held_ = refused == 0;
     }
     bool held() const { return held_; }
+    ::Window window() const { return window_; }
     bool wanted_but_refused() const { return wanted_ && !held_; }
 
     static constexpr std::chrono::milliseconds retry_interval{100};
@@ -294,7 +295,12 @@ std::string Xi2Hooks::run_mouse_hook(MouseHandler handler) {
             rx = grabbed->point->x;
             ry = grabbed->point->y;
         }
-        const Verdict verdict = handler(MouseEvent{kind, rx, ry, static_cast<std::uint32_t>(time)});
+        MouseEvent e{kind, rx, ry, static_cast<std::uint32_t>(time)};
+        // A press no grab caught, with the pointer not on our windows, is not theirs even
+        // inside their rectangles (the cut margin of a card). The child of the root under
+        // the pointer is judged by the input shapes, as the press was.
+        e.off_own_windows = press && !grabbed && !(child && (child == toolbar.window() || child == popup.window()));
+        const Verdict verdict = handler(e);
         if (grabbed) allow(d, *grabbed, verdict);
     };
 
