@@ -103,6 +103,14 @@ test('a wheel turn over a long popup scrolls it, and the focus stays in the appl
   await waitFor(async () => (await body()).top > 0, { timeout: DEADLINE, what: 'the popup body to scroll' });
   assert.equal((await road.window('popup')).visible, true, 'the wheel turn over the popup did not close it');
   assert.equal(await focusedWindow(), padWindow, 'the popup did not take the focus');
+
+  // While interactive the popup takes its own presses (the window manager manages it then);
+  // back from that, the hook catches them again.
+  await road.app.invoke('popup', 'popup_interactive', { on: true });
+  await waitFor(async () => !(await road.app.grabs()).popup, { timeout: DEADLINE, what: 'the grab on the interactive popup released' });
+  await waitFor(async () => (await road.window('popup')).focused, { timeout: DEADLINE, what: 'the interactive popup focused' });
+  await road.app.invoke('popup', 'popup_interactive', { on: false });
+  await waitFor(async () => (await road.app.grabs()).popup, { timeout: DEADLINE, what: 'the grab on the popup taken again' });
 });
 
 test('a press outside the cards reaches the application, also in a card\'s margin; a press on the toolbar reaches no window manager', async (t) => {

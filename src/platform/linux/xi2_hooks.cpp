@@ -83,11 +83,12 @@ void select_raw(Display* d, ::Window root, std::initializer_list<int> events) {
     XISelectEvents(d, root, &mask, 1);
 }
 
-// Blocks until the display has an event or the pipe is woken; false on a broken connection.
-bool wait_for_input(Display* d, WakePipe& wake) {
+// Blocks until the display has an event or the pipe is woken (or `timeout_ms` passed, when
+// not negative); false on a broken connection.
+bool wait_for_input(Display* d, WakePipe& wake, int timeout_ms = -1) {
     if (XPending(d) > 0) return true;
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake.fd(), POLLIN, 0}};
-    const int r = poll(fds, 2, -1);
+    const int r = poll(fds, 2, timeout_ms);
     if (r < 0) return errno == EINTR;
     if (fds[0].revents & (POLLERR | POLLHUP)) return false;
     return true;
@@ -123,14 +124,17 @@ public:
     PressGrab(const PressGrab&) = delete;
     PressGrab& operator=(const PressGrab&) = delete;
 
-    // Holds the grab on `window` when `on`, else none. A refused grab (another client
-    // holds one there) is tried again at a later call, at most every retry_interval.
+    // Holds the grab on `window` when `on`, else none. A refused grab (another client holds
+    // one there: the window manager, for a moment, on a popup that stops being interactive)
+    // is tried again at a later call once retry_in() has passed, less often the longer it
+    // is refused.
     void want(::Window window, bool on) {
         if (window != window_) {
             release();
             window_ = window;
-            last_try_ = {};
+            wanted_ = false;
         }
+        const bool was_wanted = wanted_;
         wanted_ = on && window_;
         if (!wanted_) {
             release();
@@ -138,8 +142,8 @@ public:
         }
         if (held_) return;
         const auto now = Clock::now();
-        if (last_try_ != Clock::time_point{} && now - last_try_ < retry_interval) return;
-        last_try_ = now;
+        if (!was_wanted) refusals_ = 0;
+        else if (refusals_ > 0 && now < next_try_) return;
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_ButtonPress);
         XISetMask(bits, XI_ButtonRelease);
@@ -149,12 +153,21 @@ public:
         const int refused = XIGrabButton(d_, XIAllMasterDevices, XIAnyButton, window_, None, XIGrabModeSync,
                                          XIGrabModeAsync, False, &mask, 1, &any);
         held_ = refused == 0;
+        if (held_) return;
+        ++refusals_;
+        next_try_ = now + std::min(first_retry * (1 << std::min(refusals_ - 1, 5)), last_retry);
     }
     bool held() const { return held_; }
     ::Window window() const { return window_; }
     bool wanted_but_refused() const { return wanted_ && !held_; }
+    // How long until the next try of a refused grab (zero when due), absent when none waits.
+    std::optional<Clock::duration> retry_in() const {
+        if (!wanted_but_refused()) return std::nullopt;
+        return std::max(next_try_ - Clock::now(), Clock::duration::zero());
+    }
 
-    static constexpr std::chrono::milliseconds retry_interval{100};
+    static constexpr std::chrono::milliseconds first_retry{50};
+    static constexpr std::chrono::milliseconds last_retry{1600};
 
 private:
     void release() {
@@ -168,7 +181,8 @@ private:
     ::Window window_ = 0;
     bool wanted_ = false;
     bool held_ = false;
-    Clock::time_point last_try_{};  // the epoch: never tried
+    int refusals_ = 0;  // tries refused in a row
+    Clock::time_point next_try_{};
 };
 
 // The press a grab of ours froze the pointer at, taken out of the queue; the server sends
@@ -304,8 +318,17 @@ std::string Xi2Hooks::run_mouse_hook(MouseHandler handler) {
         if (grabbed) allow(d, *grabbed, verdict);
     };
 
+    // Waits for input, or only until a refused grab is due again.
+    auto retry_timeout_ms = [&]() -> int {
+        std::optional<std::chrono::steady_clock::duration> due;
+        for (const PressGrab* g : {&toolbar, &popup})
+            if (const auto in = g->retry_in()) due = due ? std::min(*due, *in) : *in;
+        if (!due) return -1;
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*due).count());
+    };
+
     while (!stop_) {
-        if (!wait_for_input(d, wake_)) break;
+        if (!wait_for_input(d, wake_, retry_timeout_ms())) break;
         wake_.drain();
         if (stop_) break;
         update_grabs();

@@ -176,6 +176,27 @@ TEST(Xi2MouseHook, PressesOnAFloatingWindowAreCaughtBeforeItOrTheWindowBelowSees
     EXPECT_EQ(kinds(running.messages()), (std::vector<HookKind>{HookKind::Press}));
 }
 
+// A grab another client holds on the window (the window manager's, on a popup that was
+// interactive a moment ago) refuses ours; the hook takes it once that one is gone, with no
+// input needed to wake it.
+TEST(Xi2MouseHook, AGrabRefusedByAnotherClientIsTakenOnceThatOneIsGone) {
+    OV_REQUIRE_DISPLAY();
+    FloatingStandIn popup({200, 150, 300, 240});
+    void* other = hold_button_grab(popup.id().value);
+    ASSERT_NE(other, nullptr);
+
+    RunningMouseHook running;
+    running.hooks.set_floating_windows(WindowId{}, popup.id());
+    running.hook.publish_hit_rects(std::nullopt, flow::Rect{200, 150, 300, 240});
+    // Refused: a press on the window would meet the other client's grab first. Once the
+    // hook has handled later input it has tried.
+    EXPECT_TRUE(running.messages().empty());
+    EXPECT_EQ(running.hooks.grabs_held(), 0);
+
+    release_button_grab(other);
+    wait_for_grabs(running.hooks, 1);
+}
+
 TEST(Xi2MouseHook, DraggingThePopupMovesItsWindow) {
     OV_REQUIRE_DISPLAY();
     FloatingStandIn popup({200, 150, 300, 240});
