@@ -61,8 +61,9 @@ void MouseHook::tell_swallow_areas(const std::optional<Rect>& toolbar, const std
     if (hooks_) hooks_->set_swallow_areas(toolbar, popup);
 }
 
-bool MouseHook::on_own_window(const HookState& s, std::int32_t x, std::int32_t y) const {
-    return (s.toolbar_rect && contains(*s.toolbar_rect, x, y)) || (s.popup_rect && contains(*s.popup_rect, x, y));
+bool MouseHook::on_own_window(const HookState& s, const MouseEvent& e) const {
+    if (e.off_own_windows) return false;
+    return (s.toolbar_rect && contains(*s.toolbar_rect, e.x, e.y)) || (s.popup_rect && contains(*s.popup_rect, e.x, e.y));
 }
 
 Verdict MouseHook::on_event(const MouseEvent& e) {
@@ -87,12 +88,12 @@ Verdict MouseHook::on_event(const MouseEvent& e) {
             return on_left_up(s, e);
         case MouseEventKind::right_down:
         case MouseEventKind::middle_down:
-            if (on_own_window(s, e.x, e.y)) return Verdict::swallow;
+            if (on_own_window(s, e)) return Verdict::swallow;
             s.tx->send({HookKind::Press, 0, e.x, e.y});
             return Verdict::pass;
         case MouseEventKind::right_up:
         case MouseEventKind::middle_up:
-            return on_own_window(s, e.x, e.y) ? Verdict::swallow : Verdict::pass;
+            return on_own_window(s, e) ? Verdict::swallow : Verdict::pass;
         case MouseEventKind::wheel:
         case MouseEventKind::wheel_horizontal:
             s.tx->send({HookKind::Wheel, 0, e.x, e.y});
@@ -130,11 +131,11 @@ void MouseHook::on_move(const MouseEvent& e) {
 }
 
 Verdict MouseHook::on_left_down(HookState& s, const MouseEvent& e) {
-    if (s.toolbar_rect && contains(*s.toolbar_rect, e.x, e.y)) {
+    if (!e.off_own_windows && s.toolbar_rect && contains(*s.toolbar_rect, e.x, e.y)) {
         s.own_press = OwnPress::toolbar;
         return Verdict::swallow;
     }
-    if (s.popup_rect && contains(*s.popup_rect, e.x, e.y)) {
+    if (!e.off_own_windows && s.popup_rect && contains(*s.popup_rect, e.x, e.y)) {
         s.drag = PopupDrag{e.x, e.y, *s.popup_rect};
         s.drag_moved = false;
         s.own_press = OwnPress::popup;

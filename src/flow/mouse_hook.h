@@ -90,7 +90,7 @@ private:
     void on_move(const platform::MouseEvent& e);
     platform::Verdict on_left_down(HookState& s, const platform::MouseEvent& e);
     platform::Verdict on_left_up(HookState& s, const platform::MouseEvent& e);
-    bool on_own_window(const HookState& s, std::int32_t x, std::int32_t y) const;
+    bool on_own_window(const HookState& s, const platform::MouseEvent& e) const;
     void tell_swallow_areas(const std::optional<Rect>& toolbar, const std::optional<Rect>& popup);
 
     platform::Desktop& desktop_;

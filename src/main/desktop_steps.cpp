@@ -71,7 +71,13 @@ SetupSteps desktop_steps(DesktopParts& parts, platform::Shell& shell, DesktopBac
         return make_flow(parts, shell, backend, ctx);
     };
     steps.windows_created = [&parts, &shell](SetupContext&) {
-        if (auto popup = shell.native_id("popup")) parts.mouse_hook->set_popup_window(platform::WindowId{*popup});
+        const auto toolbar = shell.native_id("toolbar");
+        const auto popup = shell.native_id("popup");
+        if (popup) parts.mouse_hook->set_popup_window(platform::WindowId{*popup});
+        // A backend that catches presses with a grab on these windows needs them.
+        if (parts.platform.hooks)
+            parts.platform.hooks->set_floating_windows(platform::WindowId{toolbar.value_or(0)},
+                                                       platform::WindowId{popup.value_or(0)});
         shell.on_window_moved([&parts](const std::string& label, int x, int y) {
             if (label == "popup") parts.flow->popup_moved(x, y);
         });

@@ -4,9 +4,9 @@
 //
 // "Swallow" means that no application sees the event. On Windows the hook procedure
 // simply does not pass it on. On X11 an event cannot be withheld after the fact, so the
-// backend realises it beforehand or afterwards: presses on the areas given to
-// set_swallow_areas land on input-only windows of ours instead of the window below, and a
-// swallowed key is taken back with one BackSpace.
+// backend realises it beforehand or afterwards: presses on our floating windows (while
+// set_swallow_areas gives them an area) are caught by a grab on those windows and held
+// until the handler has judged them, and a swallowed key is taken back with one BackSpace.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +35,11 @@ struct MouseEvent {
     std::int32_t x = 0;  // screen point, physical pixels
     std::int32_t y = 0;
     std::uint32_t time = 0;  // ms, the clock of Desktop::last_input_tick
+    // Set by a backend that knows a press is not on our toolbar or popup window although it
+    // lies in their rectangles: a window cut to its card (a screen without compositing)
+    // lets the margin's presses through to the application below. Such a press counts as
+    // one elsewhere.
+    bool off_own_windows = false;
 };
 
 enum class Verdict : std::uint8_t { pass, swallow };
@@ -86,6 +91,10 @@ public:
     // The screen areas of our own floating windows whose presses will be swallowed (absent:
     // none). Hook-safe: it may be called from inside the mouse handler.
     virtual void set_swallow_areas(std::optional<Rect> toolbar, std::optional<Rect> popup) = 0;
+    // The native windows of the toolbar and the popup (null: none). A backend that catches
+    // presses on the windows themselves needs them; one that withholds events in its hook
+    // procedure ignores them. Hook-safe, like set_swallow_areas.
+    virtual void set_floating_windows(WindowId /*toolbar*/, WindowId /*popup*/) {}
     // Starts the keyboard hook on a new thread. Never null; a session that could not
     // install its hook reports `failed`.
     virtual std::unique_ptr<KeyHookSession> start_key_hook(KeyHandler handler) = 0;

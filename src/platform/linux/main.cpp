@@ -158,18 +158,25 @@ int main(int argc, char** argv) {
     // the process, so the registry holds it without owning it.
     states.put<platform::Http>(std::shared_ptr<platform::Http>(std::shared_ptr<void>(), &http));
 
+    main::DesktopParts desktop_parts;
     std::unique_ptr<platform::linux_backend::TestControl> control;
 #ifdef ORVANTA_TESTING
     if (profiled) {
         if (const char* path = std::getenv("OV_TEST_CONTROL"); path && *path) {
-            control = platform::linux_backend::TestControl::open(shell, path, [&http] { return http.live_requests(); });
+            using platform::linux_backend::TestControl;
+            control = TestControl::open(shell, path, [&http] { return http.live_requests(); },
+                                        [&desktop_parts]() -> TestControl::Grabs {
+                                            const auto* hooks = dynamic_cast<const platform::linux_backend::Xi2Hooks*>(
+                                                desktop_parts.platform.hooks.get());
+                                            if (!hooks) return {};
+                                            return {hooks->toolbar_grabbed(), hooks->popup_grabbed()};
+                                        });
             if (!control) startup_failed(std::string("cannot open the test control socket ") + path);
         }
     }
 #endif
 
     main::SetupPlatform setup_platform{shell, folders, files, protector, states, env};
-    main::DesktopParts desktop_parts;
     main::DesktopBackend desktop{make_x11_desktop,
                                  main::named_thread_spawner(platform::linux_backend::name_this_thread)};
     main::SetupSteps steps = main::desktop_steps(desktop_parts, shell, std::move(desktop));

@@ -77,6 +77,7 @@ struct Members {
 struct TestControl::Impl {
     GtkShell& shell;
     std::function<std::size_t()> live_requests;
+    std::function<TestControl::Grabs()> grabs;
     int listen_fd = -1;
     std::thread acceptor;
 
@@ -160,6 +161,10 @@ struct TestControl::Impl {
         } else if (op == "http") {
             // Requests the HTTP facility still holds: none once every page fetch ended.
             reply(true, json{{"live", live_requests ? static_cast<long long>(live_requests()) : -1}});
+        } else if (op == "grabs") {
+            // The floating windows whose presses the mouse hook catches right now.
+            const TestControl::Grabs g = grabs ? grabs() : TestControl::Grabs{};
+            reply(true, json{{"toolbar", g.toolbar}, {"popup", g.popup}});
 #ifdef ORVANTA_TESTING
         } else if (op == "stages") {
             // The stage stamps recorded since the last clear (microseconds since the epoch);
@@ -232,9 +237,11 @@ struct TestControl::Impl {
 };
 
 std::unique_ptr<TestControl> TestControl::open(GtkShell& shell, const std::filesystem::path& path,
-                                               std::function<std::size_t()> live_requests) {
+                                               std::function<std::size_t()> live_requests,
+                                               std::function<Grabs()> grabs) {
     auto impl = std::make_unique<Impl>(shell);
     impl->live_requests = std::move(live_requests);
+    impl->grabs = std::move(grabs);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const std::string p = path.string();

@@ -13,9 +13,14 @@ namespace orvanta::platform::linux_backend {
 class TestControl {
 public:
     // Starts listening at `path`; false when the socket cannot be opened. `live_requests`
-    // counts the HTTP facility's unfinished requests (the "http" request).
+    // counts the HTTP facility's unfinished requests (the "http" request); `grabs` tells
+    // which floating windows the mouse hook holds its press grab on (the "grabs" request).
+    struct Grabs {
+        bool toolbar = false, popup = false;
+    };
     static std::unique_ptr<TestControl> open(GtkShell& shell, const std::filesystem::path& path,
-                                             std::function<std::size_t()> live_requests = {});
+                                             std::function<std::size_t()> live_requests = {},
+                                             std::function<Grabs()> grabs = {});
     ~TestControl();
     TestControl(const TestControl&) = delete;
     TestControl& operator=(const TestControl&) = delete;

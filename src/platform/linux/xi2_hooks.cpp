@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <set>
@@ -81,11 +83,12 @@ void select_raw(Display* d, ::Window root, std::initializer_list<int> events) {
     XISelectEvents(d, root, &mask, 1);
 }
 
-// Blocks until the display has an event or the pipe is woken; false on a broken connection.
-bool wait_for_input(Display* d, WakePipe& wake) {
+// Blocks until the display has an event or the pipe is woken (or `timeout_ms` passed, when
+// not negative); false on a broken connection.
+bool wait_for_input(Display* d, WakePipe& wake, int timeout_ms = -1) {
     if (XPending(d) > 0) return true;
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {wake.fd(), POLLIN, 0}};
-    const int r = poll(fds, 2, -1);
+    const int r = poll(fds, 2, timeout_ms);
     if (r < 0) return errno == EINTR;
     if (fds[0].revents & (POLLERR | POLLHUP)) return false;
     return true;
@@ -104,51 +107,120 @@ MouseEventKind kind_of(int button, bool press) {
     }
 }
 
-// An input-only window over one of our floating windows. It takes the presses the window
-// below must never see.
-class Catcher {
-public:
-    Catcher(Display* d, ::Window root) : d_(d) {
-        XSetWindowAttributes a{};
-        a.override_redirect = True;
-        a.event_mask = ButtonPressMask | ButtonReleaseMask;
-        window_ = XCreateWindow(d, root, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask,
-                                &a);
-        XStoreName(d, window_, "orvanta-catcher");
-    }
-    ~Catcher() { XDestroyWindow(d_, window_); }
-    Catcher(const Catcher&) = delete;
-    Catcher& operator=(const Catcher&) = delete;
+// A passive, synchronous grab of every button, with any modifiers, on one of our floating
+// windows, made from the hook's own connection. A press on the window activates it and
+// freezes the pointer until allow() says where the press goes. Held only while the window
+// takes presses: the interactive popup is managed by the window manager, whose own
+// click-to-focus grab on it would otherwise be refused. X keeps a grab through unmapping,
+// remapping and moving (the shell parks hidden windows rather than destroying them); only
+// the window's destruction ends it. A window the shell made anew comes with its new id
+// (set_floating_windows), and the grab moves to it.
+class PressGrab {
+    using Clock = std::chrono::steady_clock;
 
-    ::Window window() const { return window_; }
-    bool mapped() const { return mapped_; }
-    void cover(const std::optional<Rect>& r) {
-        if (!r || r->w <= 0 || r->h <= 0) {
-            if (mapped_) XUnmapWindow(d_, window_);
-            mapped_ = false;
+public:
+    explicit PressGrab(Display* d) : d_(d) {}
+    ~PressGrab() { release(); }
+    PressGrab(const PressGrab&) = delete;
+    PressGrab& operator=(const PressGrab&) = delete;
+
+    // Holds the grab on `window` when `on`, else none. A refused grab (another client holds
+    // one there: the window manager, for a moment, on a popup that stops being interactive)
+    // is tried again at a later call once retry_in() has passed, less often the longer it
+    // is refused.
+    void want(::Window window, bool on) {
+        if (window != window_) {
+            release();
+            window_ = window;
+            wanted_ = false;
+        }
+        const bool was_wanted = wanted_;
+        wanted_ = on && window_;
+        if (!wanted_) {
+            release();
             return;
         }
-        XMoveResizeWindow(d_, window_, r->x, r->y, static_cast<unsigned>(r->w), static_cast<unsigned>(r->h));
-        XMapRaised(d_, window_);
-        mapped_ = true;
+        if (held_) return;
+        const auto now = Clock::now();
+        if (!was_wanted) refusals_ = 0;
+        else if (refusals_ > 0 && now < next_try_) return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_ButtonPress);
+        XISetMask(bits, XI_ButtonRelease);
+        XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+        XIGrabModifiers any{static_cast<int>(XIAnyModifier), 0};
+        // The pointer freezes at the press; the keyboard goes on.
+        const int refused = XIGrabButton(d_, XIAllMasterDevices, XIAnyButton, window_, None, XIGrabModeSync,
+                                         XIGrabModeAsync, False, &mask, 1, &any);
+        held_ = refused == 0;
+        if (held_) return;
+        ++refusals_;
+        next_try_ = now + std::min(first_retry * (1 << std::min(refusals_ - 1, 5)), last_retry);
     }
-    void raise() {
-        if (mapped_) XRaiseWindow(d_, window_);
-    }
-    // Hands a wheel turn to whatever is below, then covers it again.
-    void replay_button(unsigned button) {
-        XUnmapWindow(d_, window_);
-        XTestFakeButtonEvent(d_, button, True, CurrentTime);
-        XTestFakeButtonEvent(d_, button, False, CurrentTime);
-        XMapRaised(d_, window_);
-        XFlush(d_);
+    bool held() const { return held_; }
+    ::Window window() const { return window_; }
+    bool wanted_but_refused() const { return wanted_ && !held_; }
+    // How long until the next try of a refused grab (zero when due), absent when none waits.
+    std::optional<Clock::duration> retry_in() const {
+        if (!wanted_but_refused()) return std::nullopt;
+        return std::max(next_try_ - Clock::now(), Clock::duration::zero());
     }
 
+    static constexpr std::chrono::milliseconds first_retry{50};
+    static constexpr std::chrono::milliseconds last_retry{1600};
+
 private:
+    void release() {
+        if (!held_) return;
+        XIGrabModifiers any{static_cast<int>(XIAnyModifier), 0};
+        XIUngrabButton(d_, XIAllMasterDevices, XIAnyButton, window_, 1, &any);
+        held_ = false;
+    }
+
     Display* d_;
     ::Window window_ = 0;
-    bool mapped_ = false;
+    bool wanted_ = false;
+    bool held_ = false;
+    int refusals_ = 0;  // tries refused in a row
+    Clock::time_point next_try_{};
 };
+
+// The press a grab of ours froze the pointer at, taken out of the queue; the server sends
+// it right after the raw press it belongs to.
+struct GrabbedPress {
+    int device = 0;
+    Time time = CurrentTime;
+    std::optional<platform::Point> point;  // where it happened, when the event could be read
+};
+
+std::optional<GrabbedPress> take_grabbed_press(Display* d, int opcode) {
+    XEvent ev;
+    auto is_press = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        return e->type == GenericEvent && e->xcookie.extension == *reinterpret_cast<int*>(arg) &&
+               e->xcookie.evtype == XI_ButtonPress;
+    };
+    if (!XCheckIfEvent(d, &ev, is_press, reinterpret_cast<XPointer>(&opcode))) return std::nullopt;
+    GrabbedPress p;
+    if (!XGetEventData(d, &ev.xcookie)) {
+        // The pointer is frozen all the same: it is the client pointer that froze.
+        XIGetClientPointer(d, None, &p.device);
+        return p;
+    }
+    const auto* e = static_cast<const XIDeviceEvent*>(ev.xcookie.data);
+    p.device = e->deviceid;
+    p.time = e->time;
+    p.point = platform::Point{static_cast<std::int32_t>(std::lround(e->root_x)),
+                              static_cast<std::int32_t>(std::lround(e->root_y))};
+    XFreeEventData(d, &ev.xcookie);
+    return p;
+}
+
+// Lets a frozen pointer go on: a swallowed press and its release come to us alone, a passed
+// one goes to the window as if no grab had caught it.
+void allow(Display* d, const GrabbedPress& p, Verdict verdict) {
+    XIAllowEvents(d, p.device, verdict == Verdict::swallow ? XIAsyncDevice : XIReplayDevice, p.time);
+    XFlush(d);
+}
 
 }  // namespace
 
@@ -161,9 +233,24 @@ void Xi2Hooks::stop_mouse_hook() {
 }
 
 void Xi2Hooks::set_swallow_areas(std::optional<Rect> toolbar, std::optional<Rect> popup) {
+    auto catches = [](const std::optional<Rect>& r) { return r && r->w > 0 && r->h > 0; };
     {
-        std::lock_guard l(areas_mutex_);
-        pending_areas_ = Areas{toolbar, popup};
+        std::lock_guard l(floating_mutex_);
+        const bool t = catches(toolbar), p = catches(popup);
+        if (t == floating_.toolbar_catches && p == floating_.popup_catches) return;  // a move: the grabs stay
+        floating_.toolbar_catches = t;
+        floating_.popup_catches = p;
+        floating_changed_ = true;
+    }
+    wake_.wake();
+}
+
+void Xi2Hooks::set_floating_windows(WindowId toolbar, WindowId popup) {
+    {
+        std::lock_guard l(floating_mutex_);
+        floating_.toolbar = toolbar;
+        floating_.popup = popup;
+        floating_changed_ = true;
     }
     wake_.wake();
 }
@@ -179,7 +266,6 @@ std::string Xi2Hooks::run_mouse_hook(MouseHandler handler) {
     const ::Window root = display.root();
 
     select_raw(d, root, {XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion, XI_RawKeyPress});
-    XSelectInput(d, root, SubstructureNotifyMask);
     if (fixes) {
         XFixesSelectCursorInput(d, root, XFixesDisplayCursorNotifyMask);
         if (XFixesCursorImage* image = XFixesGetCursorImage(d)) {
@@ -187,35 +273,65 @@ std::string Xi2Hooks::run_mouse_hook(MouseHandler handler) {
             XFree(image);
         }
     }
-    Catcher toolbar(d, root), popup(d, root);
+    PressGrab toolbar(d), popup(d);
+    {
+        std::lock_guard l(floating_mutex_);
+        floating_changed_ = true;  // grab what an earlier run was told about
+    }
     XFlush(d);
     input_->listening = true;
-    unsigned replayed_wheels = 0;
 
-    auto deliver = [&](MouseEventKind kind, Time time) {
+    auto update_grabs = [&] {
+        Floating f;
+        {
+            std::lock_guard l(floating_mutex_);
+            if (!floating_changed_ && !toolbar.wanted_but_refused() && !popup.wanted_but_refused()) return;
+            floating_changed_ = false;
+            f = floating_;
+        }
+        toolbar.want(static_cast<::Window>(f.toolbar.value), f.toolbar_catches);
+        popup.want(static_cast<::Window>(f.popup.value), f.popup_catches);
+        grabs_held_.store(int(toolbar.held()) | int(popup.held()) << 1, std::memory_order_relaxed);
+        XFlush(d);
+    };
+
+    // Raw events carry no screen position: the pointer is read when the event is handled.
+    // That read is a round trip, so a grab press that belongs to this raw press is in the
+    // queue afterwards; its own position is exact, and the verdict decides where it goes.
+    auto deliver = [&](MouseEventKind kind, Time time, bool press) {
         ::Window r = 0, child = 0;
         int rx = 0, ry = 0, wx = 0, wy = 0;
         unsigned mask = 0;
         XQueryPointer(d, root, &r, &child, &rx, &ry, &wx, &wy, &mask);
         input_->last_input.store(static_cast<std::uint32_t>(time), std::memory_order_relaxed);
-        // The verdict needs no action here: the catchers took the presses beforehand.
-        (void)handler(MouseEvent{kind, rx, ry, static_cast<std::uint32_t>(time)});
+        const auto grabbed = press ? take_grabbed_press(d, *opcode) : std::nullopt;
+        if (grabbed && grabbed->point) {
+            rx = grabbed->point->x;
+            ry = grabbed->point->y;
+        }
+        MouseEvent e{kind, rx, ry, static_cast<std::uint32_t>(time)};
+        // A press no grab caught, with the pointer not on our windows, is not theirs even
+        // inside their rectangles (the cut margin of a card). The child of the root under
+        // the pointer is judged by the input shapes, as the press was.
+        e.off_own_windows = press && !grabbed && !(child && (child == toolbar.window() || child == popup.window()));
+        const Verdict verdict = handler(e);
+        if (grabbed) allow(d, *grabbed, verdict);
+    };
+
+    // Waits for input, or only until a refused grab is due again.
+    auto retry_timeout_ms = [&]() -> int {
+        std::optional<std::chrono::steady_clock::duration> due;
+        for (const PressGrab* g : {&toolbar, &popup})
+            if (const auto in = g->retry_in()) due = due ? std::min(*due, *in) : *in;
+        if (!due) return -1;
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*due).count());
     };
 
     while (!stop_) {
-        if (!wait_for_input(d, wake_)) break;
+        if (!wait_for_input(d, wake_, retry_timeout_ms())) break;
         wake_.drain();
         if (stop_) break;
-        std::optional<Areas> areas;
-        {
-            std::lock_guard l(areas_mutex_);
-            areas.swap(pending_areas_);
-        }
-        if (areas) {
-            toolbar.cover(areas->toolbar);
-            popup.cover(areas->popup);
-            XFlush(d);
-        }
+        update_grabs();
         while (XPending(d) > 0) {
             XEvent ev;
             XNextEvent(d, &ev);
@@ -227,13 +343,9 @@ std::string Xi2Hooks::run_mouse_hook(MouseHandler handler) {
                         const bool press = ev.xcookie.evtype == XI_RawButtonPress;
                         const MouseEventKind kind = kind_of(raw->detail, press);
                         if (!press && raw->detail >= 4 && raw->detail <= 7) break;  // a wheel has no release
-                        if (press && raw->detail >= 4 && raw->detail <= 7 && replayed_wheels > 0) {
-                            --replayed_wheels;  // our own replay of a turn already reported
-                            break;
-                        }
                         if (press) util::mark_stage(util::Stage::press);
                         else if (kind == MouseEventKind::left_up) util::mark_stage(util::Stage::release);
-                        deliver(kind, raw->time);
+                        deliver(kind, raw->time, press);
                         break;
                     }
                     case XI_RawMotion:
@@ -248,12 +360,19 @@ std::string Xi2Hooks::run_mouse_hook(MouseHandler handler) {
                                 break;
                             }
                         }
-                        deliver(MouseEventKind::move, raw->time);
+                        deliver(MouseEventKind::move, raw->time, false);
                         break;
+                    case XI_ButtonPress: {
+                        // A grab press whose raw press never came: never leave the pointer
+                        // frozen, hand the press on as if nothing had caught it.
+                        const auto* e = static_cast<const XIDeviceEvent*>(ev.xcookie.data);
+                        allow(d, GrabbedPress{e->deviceid, e->time, std::nullopt}, Verdict::pass);
+                        break;
+                    }
                     case XI_RawKeyPress:
                         input_->last_input.store(static_cast<std::uint32_t>(raw->time), std::memory_order_relaxed);
                         break;
-                    default:
+                    default:  // the release of a swallowed press: nobody else gets it
                         break;
                 }
                 XFreeEventData(d, &ev.xcookie);
@@ -271,26 +390,12 @@ std::string Xi2Hooks::run_mouse_hook(MouseHandler handler) {
                 input_->cursor_ibeam.store(ibeam, std::memory_order_relaxed);
                 continue;
             }
-            if (ev.type == ButtonPress) {
-                const ::Window w = ev.xbutton.window;
-                Catcher* c = w == toolbar.window() ? &toolbar : w == popup.window() ? &popup : nullptr;
-                if (c && ev.xbutton.button >= 4 && ev.xbutton.button <= 7) {
-                    ++replayed_wheels;
-                    c->replay_button(ev.xbutton.button);
-                }
-                continue;
-            }
-            if ((ev.type == MapNotify && ev.xmap.window != toolbar.window() && ev.xmap.window != popup.window()) ||
-                (ev.type == ConfigureNotify && ev.xconfigure.window != toolbar.window() &&
-                 ev.xconfigure.window != popup.window())) {
-                // Another window came up or was restacked: stay on top of it.
-                toolbar.raise();
-                popup.raise();
-            }
         }
+        update_grabs();
         XFlush(d);
     }
     input_->listening = false;
+    grabs_held_ = 0;
     stop_ = false;
     return {};
 }

@@ -258,17 +258,15 @@ async function startRoad(t, { profile, settings = {}, args = ['--autostart'], en
     },
 
     // Presses on an element of one of our pages with the real pointer. The toolbar and a
-    // popup that is not interactive never take a press themselves: it goes to the catcher
-    // window the program maps over them, so the press waits until that is under the pointer.
+    // popup that is not interactive never take a press themselves: the program's mouse hook
+    // catches it with a grab on the window, so the press waits until that grab is held.
     async pressOn(label, what) {
       const p = await waitFor(() => elementCenter(app, label, what), { timeout: DEADLINE, what: `${JSON.stringify(what)} in ${label}` });
       await xdo('mousemove', '--sync', p.x, p.y);
       const interactive = label === 'popup' && (await app.window('popup')).focused;
       if (label === 'toolbar' || (label === 'popup' && !interactive)) {
-        await waitFor(async () => {
-          const under = await windowUnderPointer();
-          return under && (await run('xdotool', ['getwindowname', under], { allowFail: true })) === 'orvanta-catcher';
-        }, { timeout: DEADLINE, what: `the catcher window over the ${label} under the pointer` });
+        await waitFor(async () => (await app.grabs())[label],
+          { timeout: DEADLINE, what: `the mouse hook's grab on the ${label}` });
       }
       await xdo('click', '1');
       return p;

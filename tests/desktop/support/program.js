@@ -146,6 +146,9 @@ class Program {
     return this.control.request('emit', label ? { window: label, event, payload } : { event, payload });
   }
 
+  // { toolbar, popup }: the floating windows whose presses the mouse hook catches now.
+  grabs() { return this.control.request('grabs'); }
+
   tray() { return this.control.request('tray'); }
   trayMenu(item) { return this.control.request('tray_menu', { item }); }
   trayClick() { return this.control.request('tray_click'); }

@@ -200,6 +200,29 @@ TEST_F(MouseHookTest, PopupDragMovesTheWindowAndReportsTheNewCorner) {
     EXPECT_EQ(hooks.swallow_areas()->toolbar, TOOLBAR);
 }
 
+// A window cut to its card lets the presses in its margin through to the application below;
+// the backend says so, and such a press counts as one elsewhere although it lies in the
+// window's rectangle.
+TEST_F(MouseHookTest, APressTheBackendKnowsIsOffOurWindowsCountsAsOneElsewhere) {
+    hook.publish_hit_rects(TOOLBAR, POPUP);
+    auto off = [&](K kind, std::int32_t x, std::int32_t y) {
+        MouseEvent e{kind, x, y, time += 10};
+        e.off_own_windows = true;
+        return hook.on_event(e);
+    };
+    EXPECT_EQ(off(K::left_down, 102, 102), Verdict::pass);
+    EXPECT_EQ(ev(K::left_up, 102, 102), Verdict::pass);
+    EXPECT_EQ(off(K::right_down, 398, 498), Verdict::pass);
+    EXPECT_EQ(off(K::left_down, 398, 498), Verdict::pass);
+    EXPECT_EQ(hook.snapshot().own_press, OwnPress::none);
+    EXPECT_FALSE(hook.popup_dragging());
+    EXPECT_EQ(kinds(), (std::vector<HookKind>{HookKind::Press, HookKind::Press, HookKind::Press}));
+    // The same point on the card itself is ours.
+    EXPECT_EQ(ev(K::left_down, 102, 102), Verdict::swallow);
+    EXPECT_EQ(ev(K::left_up, 102, 102), Verdict::swallow);
+    EXPECT_EQ(kinds(), (std::vector<HookKind>{HookKind::OwnClick}));
+}
+
 TEST_F(MouseHookTest, RightAndMiddleButtons) {
     hook.publish_hit_rects(TOOLBAR, POPUP);
     EXPECT_EQ(ev(K::right_down, 150, 120), Verdict::swallow);

@@ -1,6 +1,7 @@
 // Pointer motion that produces raw XInput2 motion events, for the hook tests: xdotool's
 // mousemove warps the pointer, which the server reports without any raw motion.
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 #include <string>
@@ -55,6 +56,43 @@ void* own_xsettings(int double_click_ms) {
 
 void release_xsettings(void* handle) {
     if (handle) XCloseDisplay(static_cast<Display*>(handle));
+}
+
+}  // namespace orvanta::testing_x11
+
+namespace orvanta::testing_x11 {
+
+namespace {
+struct ButtonGrab {
+    Display* d;
+    Window window;
+};
+}  // namespace
+
+void* hold_button_grab(unsigned long window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return nullptr;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_ButtonPress);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XIGrabModifiers none{0, 0};
+    if (XIGrabButton(d, XIAllMasterDevices, 1, window, None, XIGrabModeSync, XIGrabModeAsync, False, &mask, 1,
+                     &none) != 0) {
+        XCloseDisplay(d);
+        return nullptr;
+    }
+    XSync(d, False);
+    return new ButtonGrab{d, window};
+}
+
+void release_button_grab(void* handle) {
+    auto* g = static_cast<ButtonGrab*>(handle);
+    if (!g) return;
+    XIGrabModifiers none{0, 0};
+    XIUngrabButton(g->d, XIAllMasterDevices, 1, g->window, 1, &none);
+    XSync(g->d, False);
+    XCloseDisplay(g->d);
+    delete g;
 }
 
 }  // namespace orvanta::testing_x11

@@ -29,6 +29,9 @@ void move_pointer_with_motion(int x, int y);
 // A stand-in settings daemon announcing a double-click time, until released.
 void* own_xsettings(int double_click_ms);
 void release_xsettings(void* handle);
+// Another client's passive grab of button 1 on `window`, until released.
+void* hold_button_grab(unsigned long window);
+void release_button_grab(void* handle);
 
 inline bool have_display() {
     const char* d = std::getenv("DISPLAY");

@@ -1,6 +1,7 @@
 // The XInput2 hooks in the virtual session, driven with xdotool against the GTK fixture:
-// selections and clicks arrive as the mouse hook's messages, presses on a catcher never
-// reach the window below, and ";" typed twice gives one trigger and leaves one ";".
+// selections and clicks arrive as the mouse hook's messages, presses on a floating window
+// are caught by the hook's grab and never reach the window, a wheel turn still scrolls it,
+// and ";" typed twice gives one trigger and leaves one ";".
 #include "platform/linux/xi2_hooks.h"
 
 #include <gtest/gtest.h>
@@ -61,14 +62,38 @@ public:
     std::thread thread;
 };
 
-// Waits until `n` of the hook's catcher windows are mapped: the published areas are in force.
-void wait_for_catchers(int n) {
-    std::string out;
-    const bool done = wait_until([&] {
-        out = sh("xdotool search --onlyvisible --name '^orvanta-catcher$' 2>/dev/null | wc -l");
-        return std::atoi(out.c_str()) == n;
-    }, 10000);
-    EXPECT_TRUE(done) << "catchers mapped: " << out << ", expected " << n;
+// The fixture posing as one of our floating windows: unmanaged, never focused, at `place`.
+class FloatingStandIn {
+public:
+    explicit FloatingStandIn(const Geometry& place, const std::string& text = "")
+        : dump_("/tmp/ov-floating-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
+        const std::string at = std::to_string(place.x) + "," + std::to_string(place.y) + "," +
+                               std::to_string(place.w) + "," + std::to_string(place.h);
+        program_ = std::make_unique<Program>(
+            std::vector<std::string>{OV_FIXTURE, "--dump", dump_, "--overlay", at, "--area", text});
+        window_ = program_->window();
+        wait_until([&] { return !read_file(dump_ + ".clicks").empty(); });
+    }
+    ~FloatingStandIn() {
+        program_.reset();
+        for (const char* s : {".clicks", ".scroll"}) std::remove((dump_ + s).c_str());
+    }
+    WindowId id() const { return WindowId{std::stoull(window_)}; }
+    const std::string& window() const { return window_; }
+    int clicks() const { return std::atoi(read_file(dump_ + ".clicks").c_str()); }
+    long scroll() const { return std::atol(read_file(dump_ + ".scroll").c_str()); }
+
+private:
+    static inline int count_ = 0;
+    std::string dump_;
+    std::unique_ptr<Program> program_;
+    std::string window_;
+};
+
+// Waits until the hook holds `n` grabs: the published areas are in force.
+void wait_for_grabs(const Xi2Hooks& hooks, int n) {
+    EXPECT_TRUE(wait_until([&] { return hooks.grabs_held() == n; }, 10000))
+        << "grabs held: " << hooks.grabs_held() << ", expected " << n;
 }
 
 std::vector<HookKind> kinds(const std::vector<HookMessage>& m) {
@@ -99,44 +124,90 @@ TEST(Xi2MouseHook, DragAndDoubleClickSelectionsArriveAsMessages) {
     EXPECT_EQ(kinds(running.messages()), (std::vector<HookKind>{HookKind::Press}));
 }
 
-TEST(Xi2MouseHook, PressesOnACatcherNeverReachTheWindowBelow) {
+TEST(Xi2MouseHook, PressesOnAFloatingWindowAreCaughtBeforeItOrTheWindowBelowSeesThem) {
     OV_REQUIRE_DISPLAY();
     GtkFixture fixture({"--focus", "entry"});
     const Geometry g = geometry(fixture.window());
-    RunningMouseHook running;
     // Our "toolbar" lies over the fixture's text view.
-    const flow::Rect toolbar{g.x, g.y + 80, g.w, 100};
-    running.hook.publish_hit_rects(toolbar, std::nullopt);
-    wait_for_catchers(1);
-    const std::string in_view = std::to_string(g.x + g.w / 2) + " " + std::to_string(g.y + 120);
+    FloatingStandIn toolbar({g.x, g.y + 80, g.w, 100});
+    const Geometry t = geometry(toolbar.window());
+    RunningMouseHook running;
+    running.hooks.set_floating_windows(toolbar.id(), WindowId{});
+    running.hook.publish_hit_rects(flow::Rect{t.x, t.y, t.w, t.h}, std::nullopt);
+    wait_for_grabs(running.hooks, 1);
+    // The stand-in's button fills its top.
+    const std::string on_button = std::to_string(t.x + t.w / 2) + " " + std::to_string(t.y + 10);
+    auto press_is_caught = [&](const std::string& typed) {
+        sh("xdotool mousemove " + on_button + " click 1");
+        const auto m = running.messages();
+        EXPECT_EQ(kinds(m), (std::vector<HookKind>{HookKind::OwnClick}));
+        if (!m.empty()) {
+            EXPECT_EQ(m[0].flag, 0);
+        }
+        // The focus stayed where the user works.
+        sh("xdotool type " + typed);
+        EXPECT_TRUE(wait_until([&] { return fixture.field("entry") == typed; })) << fixture.field("entry");
+        EXPECT_EQ(toolbar.clicks(), 0) << "the press reached the floating window";
+        EXPECT_EQ(fixture.field("area"), "");
+        sh("xdotool key ctrl+a BackSpace");
+        EXPECT_TRUE(wait_until([&] { return fixture.field("entry") == ""; }));
+    };
+    press_is_caught("x");
+    // A right press is caught as well, and sends nothing.
+    sh("xdotool mousemove " + on_button + " click 3");
+    EXPECT_EQ(kinds(running.messages()), (std::vector<HookKind>{}));
+    EXPECT_EQ(toolbar.clicks(), 0);
 
-    sh("xdotool mousemove " + in_view + " click 1");
-    const auto m = running.messages();
-    ASSERT_EQ(kinds(m), (std::vector<HookKind>{HookKind::OwnClick}));
-    EXPECT_EQ(m[0].flag, 0);
-    sh("xdotool type x");
-    ASSERT_TRUE(wait_until([&] { return fixture.field("entry") == "x"; })) << fixture.field("entry");
-    EXPECT_EQ(fixture.field("area"), "");
+    // The grab outlives what the shell does to a hidden window: unmapped, parked far off the
+    // screen, brought back and mapped again.
+    sh("xdotool windowunmap --sync " + toolbar.window());
+    sh("xdotool windowmove --sync " + toolbar.window() + " -20000 -20000");
+    sh("xdotool windowmap --sync " + toolbar.window());
+    sh("xdotool windowmove --sync " + toolbar.window() + " " + std::to_string(t.x) + " " + std::to_string(t.y));
+    ASSERT_TRUE(wait_until([&] { return geometry(toolbar.window()).x == t.x; }));
+    EXPECT_EQ(running.hooks.grabs_held(), 1);
+    press_is_caught("y");
 
-    // Without the catcher the same click focuses the text view.
+    // Without an area the window takes its presses itself, and the same click is its own.
     running.hook.publish_hit_rects(std::nullopt, std::nullopt);
-    wait_for_catchers(0);
-    sh("xdotool mousemove " + in_view + " click 1");
-    sh("xdotool type y");
-    EXPECT_TRUE(wait_until([&] { return fixture.field("area") == "y"; })) << fixture.field("area");
+    wait_for_grabs(running.hooks, 0);
+    sh("xdotool mousemove " + on_button + " click 1");
+    EXPECT_TRUE(wait_until([&] { return toolbar.clicks() == 1; })) << toolbar.clicks();
+    EXPECT_EQ(kinds(running.messages()), (std::vector<HookKind>{HookKind::Press}));
+}
+
+// A grab another client holds on the window (the window manager's, on a popup that was
+// interactive a moment ago) refuses ours; the hook takes it once that one is gone, with no
+// input needed to wake it.
+TEST(Xi2MouseHook, AGrabRefusedByAnotherClientIsTakenOnceThatOneIsGone) {
+    OV_REQUIRE_DISPLAY();
+    FloatingStandIn popup({200, 150, 300, 240});
+    void* other = hold_button_grab(popup.id().value);
+    ASSERT_NE(other, nullptr);
+
+    RunningMouseHook running;
+    running.hooks.set_floating_windows(WindowId{}, popup.id());
+    running.hook.publish_hit_rects(std::nullopt, flow::Rect{200, 150, 300, 240});
+    // Refused: a press on the window would meet the other client's grab first. Once the
+    // hook has handled later input it has tried.
+    EXPECT_TRUE(running.messages().empty());
+    EXPECT_EQ(running.hooks.grabs_held(), 0);
+
+    release_button_grab(other);
+    wait_for_grabs(running.hooks, 1);
 }
 
 TEST(Xi2MouseHook, DraggingThePopupMovesItsWindow) {
     OV_REQUIRE_DISPLAY();
-    // The fixture stands in for our popup window.
-    GtkFixture popup;
+    FloatingStandIn popup({200, 150, 300, 240});
     RunningMouseHook running;
-    const WindowId window{std::stoull(popup.window())};
+    const WindowId window = popup.id();
     const auto start = running.desktop.window_facts(window).rect;
     ASSERT_TRUE(start);
     running.hook.set_popup_window(window);
+    running.hooks.set_floating_windows(WindowId{}, window);
     running.hook.publish_hit_rects(std::nullopt, *start);
-    wait_for_catchers(1);
+    wait_for_grabs(running.hooks, 1);
 
     const int px = start->x + 50, py = start->y + 150;
     sh("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1");
@@ -152,42 +223,25 @@ TEST(Xi2MouseHook, DraggingThePopupMovesItsWindow) {
         now = running.desktop.window_facts(window).rect;
         return now && now->x == start->x + 40 && now->y == start->y + 10;
     })) << (now ? now->x : -1) << "," << (now ? now->y : -1);
+    EXPECT_EQ(popup.clicks(), 0);
 }
 
-TEST(Xi2MouseHook, WheelOverACatcherScrollsTheWindowBelowAndCountsOnce) {
+TEST(Xi2MouseHook, WheelOverTheFloatingWindowScrollsItAndCountsOnce) {
     OV_REQUIRE_DISPLAY();
-    const std::string file = "/tmp/ov-wheel-" + std::to_string(getpid()) + ".txt";
-    {
-        std::ofstream out(file);
-        for (int i = 1; i <= 300; ++i) out << "line " << i << "\n";
-    }
-    auto pad = start_mousepad(file);
-    const std::string window = pad->window();
-    ASSERT_FALSE(window.empty());
-    activate(window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const Geometry g = geometry(window);
+    std::string text;
+    for (int i = 1; i <= 300; ++i) text += "line " + std::to_string(i) + "\n";
+    FloatingStandIn popup({200, 150, 300, 240}, text);
+    const Geometry p = geometry(popup.window());
     RunningMouseHook running;
-    // Our "popup" lies over mousepad's text; the wheel must still scroll it.
-    running.hook.publish_hit_rects(std::nullopt, flow::Rect{g.x, g.y + g.h / 3, g.w, g.h / 3});
-    wait_for_catchers(1);
-    const std::string shot = "/tmp/ov-wheel-" + std::to_string(getpid());
-    sh("import -window " + window + " " + shot + "-before.png");
-    sh("xdotool mousemove " + std::to_string(g.x + g.w / 2) + " " + std::to_string(g.y + g.h / 2) +
+    running.hooks.set_floating_windows(WindowId{}, popup.id());
+    running.hook.publish_hit_rects(std::nullopt, flow::Rect{p.x, p.y, p.w, p.h});
+    wait_for_grabs(running.hooks, 1);
+    ASSERT_EQ(popup.scroll(), 0);
+    sh("xdotool mousemove " + std::to_string(p.x + p.w / 2) + " " + std::to_string(p.y + p.h / 2) +
        " click 5 sleep 0.1 click 5 sleep 0.1 click 5");
-    const auto m = running.messages();
-    EXPECT_EQ(kinds(m), (std::vector<HookKind>{HookKind::Wheel, HookKind::Wheel, HookKind::Wheel}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sh("import -window " + window + " " + shot + "-after.png");
-    // Only a band in the middle is compared: the caret blinks at the top.
-    const std::string band = std::to_string(g.w) + "x" + std::to_string(g.h / 5) + "+0+" + std::to_string(2 * g.h / 5);
-    const std::string differing = sh("compare -metric AE " + shot + "-before.png[" + band + "] " + shot +
-                                     "-after.png[" + band + "] null: 2>&1");
-    EXPECT_GT(std::atol(differing.c_str()), 0) << "the text view did not scroll";
-    std::remove((shot + "-before.png").c_str());
-    std::remove((shot + "-after.png").c_str());
-    pad.reset();
-    std::remove(file.c_str());
+    EXPECT_EQ(kinds(running.messages()), (std::vector<HookKind>{HookKind::Wheel, HookKind::Wheel, HookKind::Wheel}));
+    EXPECT_TRUE(wait_until([&] { return popup.scroll() > 0; })) << "the view did not scroll";
+    EXPECT_EQ(popup.clicks(), 0);
 }
 
 // The key hook with a gate that counts its calls: a refused ";;" typed last is the sign
