@@ -32,6 +32,9 @@ struct PageViewEvents {
     std::function<void(const std::string& source, const std::string& message)> on_message;
     // The view starts a new document of ours (a reload or an in-page navigation).
     std::function<void()> on_navigation;
+    // The view is gone for good (the browser behind every view ended): a new one has to be
+    // made. Called from inside the view's own event, so the view may not be let go of then.
+    std::function<void()> on_gone;
 };
 
 struct PageViewRequest {

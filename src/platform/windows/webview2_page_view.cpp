@@ -87,6 +87,12 @@ struct WebView2PageViews::State : std::enable_shared_from_this<State> {
         for (auto& w : queued) make_view(std::move(w));
     }
 
+    void environment_gone(ICoreWebView2Environment* dead) {
+        if (environment.get() != dead) return;  // another view of it told first
+        environment.reset();
+        starting = false;
+    }
+
     void make_view(Waiting w) {
         if (!environment) {
             w.ready(nullptr);
@@ -126,6 +132,13 @@ struct WebView2PageViews::State : std::enable_shared_from_this<State> {
             setup.serving = serving;
             setup.on_message = w.events.on_message;
             setup.on_navigation = w.events.on_navigation;
+            // The dead environment goes first, so the views made again get a new one.
+            std::weak_ptr<State> weak = shared_from_this();
+            ICoreWebView2Environment* dead = environment.get();
+            setup.on_browser_gone = [weak, dead, on_gone = w.events.on_gone] {
+                if (auto self = weak.lock()) self->environment_gone(dead);
+                if (on_gone) on_gone();
+            };
             hr = configure_view(environment.get(), controller.get(), setup);
         }
         auto page_view = std::make_unique<WebView2PageView>(std::move(controller), std::move(view));

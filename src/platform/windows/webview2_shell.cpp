@@ -294,6 +294,12 @@ struct WebView2Shell::Impl {
         events.on_navigation = [this, label, serial] {
             if (PageWindow* target = find(label, serial)) cancel_fetches(target);
         };
+        // Out of the dead view's own event first; then the window gets a view again.
+        events.on_gone = [this, label, serial] {
+            post([this, label, serial] {
+                if (PageWindow* target = find(label, serial)) remake_view(target);
+            });
+        };
         views->create(w->hwnd, request, std::move(events), [this, label, serial](std::unique_ptr<PageView> view) {
             PageWindow* target = find(label, serial);
             if (!view) {
@@ -312,6 +318,16 @@ struct WebView2Shell::Impl {
                 target->pending.pop_front();
             }
         });
+    }
+
+    // What the page was waiting for ends with it; what is sent from now on waits for the
+    // new view, whose page starts afresh from the store.
+    void remake_view(PageWindow* w) {
+        cancel_fetches(w);
+        w->view.reset();
+        w->pending.clear();
+        w->without_view = false;
+        make_view(w);
     }
 
     void fit_view(PageWindow* w) {

@@ -208,12 +208,23 @@ HRESULT configure_view(ICoreWebView2Environment* environment, ICoreWebView2Contr
         }));
     if (FAILED(hr = view->add_WebMessageReceived(messages.get(), &token))) return hr;
 
-    // A page process that ends takes the page with it: the page is loaded again.
-    ComRef<ProcessFailed> failed(new ProcessFailed([](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs*) {
-        std::fputs("orvanta: a page process ended; reloading its page\n", stderr);
-        if (sender) sender->Reload();
-        return S_OK;
-    }));
+    // A page process that ends takes the page with it: the page is loaded again. When the
+    // browser process itself ends, no view of it can load anything again: the views are
+    // made anew.
+    auto on_browser_gone = setup.on_browser_gone;
+    ComRef<ProcessFailed> failed(
+        new ProcessFailed([on_browser_gone](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+            COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+            if (args) args->get_ProcessFailedKind(&kind);
+            if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+                std::fputs("orvanta: the page browser ended; making the page views again\n", stderr);
+                if (on_browser_gone) on_browser_gone();
+                return S_OK;
+            }
+            std::fputs("orvanta: a page process ended; reloading its page\n", stderr);
+            if (sender) sender->Reload();
+            return S_OK;
+        }));
     if (FAILED(hr = view->add_ProcessFailed(failed.get(), &token))) return hr;
 
     ComRef<ScriptAdded> added(new ScriptAdded({}));

@@ -50,6 +50,8 @@ struct ViewSetup {
     std::function<void(const std::string& source, const std::string& message)> on_message;
     // A navigation to a page of ours starts (a reload or a new page in the same view).
     std::function<void()> on_navigation;
+    // The browser process ended: this view and every other of its environment are dead.
+    std::function<void()> on_browser_gone;
 };
 
 // The view's settings: scripts and page messages on; no script dialogs, status bar, developer

@@ -574,6 +574,34 @@ TEST_F(ShellFixture, ThePagesFetchGoesThroughTheFacilityAndEndsWithItsDocument) 
     EXPECT_EQ(http.cancelled.size(), 2u) << "each request is cancelled once";
 }
 
+TEST_F(ShellFixture, AWindowWhoseViewIsGoneForGoodGetsANewOne) {
+    // As when the browser process behind every view ends: a view that reloads can no longer.
+    ASSERT_TRUE(shell->create_window(spec("toolbar", WindowKind::Overlay, 420, 60)));
+    ASSERT_TRUE(shell->create_window(spec("popup", WindowKind::Overlay, 372, 200)));
+    shell->emit_to("popup", "before", 1);
+    views->page_posts("popup", "https://orvanta.localhost/popup.html",
+                      {{"q", 1}, {"d", "old"}, {"m", {{"k", "fetch"}, {"id", 1}, {"url", "https://a.example/"}}}});
+    settle(*shell);
+    const auto old_log = views->made.at("popup").log;
+    const auto toolbar_log = views->made.at("toolbar").log;
+    views->hold = true;
+    views->made.at("popup").events.on_gone();
+    EXPECT_FALSE(old_log->closed) << "not let go of inside its own event";
+    settle(*shell);
+    EXPECT_TRUE(old_log->closed);
+    EXPECT_EQ(http.cancelled, std::vector<HttpRequestId>{1}) << "the dead page's request ends";
+    ASSERT_NE(views->made.at("popup").log, old_log) << "a new view was asked for";
+    EXPECT_EQ(views->made.at("popup").parent, hwnd("popup"));
+    EXPECT_EQ(views->made.at("popup").request.page, "popup.html");
+
+    shell->emit_to("popup", "after", 2);
+    settle(*shell);
+    views->complete("popup");
+    ASSERT_EQ(views->log("popup").posted.size(), 1u) << "what comes later waits for the new page";
+    EXPECT_EQ(views->log("popup").posted[0]["event"], "after");
+    EXPECT_FALSE(toolbar_log->closed) << "the other window keeps its view until it hears the same";
+}
+
 TEST_F(ShellFixture, ASettingsWindowFollowsADpiChangeAndAFloatingOneIsPlacedByTheProgram) {
     ASSERT_TRUE(shell->create_window(spec("settings", WindowKind::Ordinary, 900, 640)));
     ASSERT_TRUE(shell->create_window(spec("popup", WindowKind::Overlay, 372, 200)));
