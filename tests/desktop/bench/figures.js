@@ -12,7 +12,9 @@
 //
 // Full run:  scripts/x-session.sh node tests/desktop/bench/figures.js
 // Smoke run: scripts/x-session.sh node tests/desktop/bench/figures.js --runs 3 --idle 5
-// Options: --runs N (drags, 20), --idle S (seconds of idle, 60), --json (also print JSON).
+// Options: --runs N (drags, 20), --idle S (seconds of idle, 60), --rest S (also measure the tree
+// once the program has run S seconds: the web processes check their footprint every 300 s and
+// give memory back then; 0, the default, skips it), --json (also print JSON).
 // PSS falls when another WebKit program shares the libraries: the table counts them.
 const test = require('node:test');
 const fs = require('node:fs');
@@ -26,6 +28,7 @@ function option(name, fallback) {
 }
 const RUNS = option('runs', 20);
 const IDLE_S = option('idle', 60);
+const REST_S = option('rest', 0);
 const PRINT_JSON = process.argv.includes('--json');
 
 const BUDGET = {
@@ -205,6 +208,7 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   const road = await startRoad(t, { profile: 'bench-figures' });
   const { app } = road;
   const pid = app.pid;
+  const startedAt = Date.now();
   const mem = {};
   const sample = async (label) => {
     // Let the web process finish what showing started before reading.
@@ -307,6 +311,10 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   const run = runTimeBetween(c0, c1);
   const idleSchedPct = (run.total / 1e9) / idleS * 100;
   const idlePer = Object.fromEntries(Object.entries(run.per).map(([n, v]) => [n, (v / 1e9) / idleS * 100]));
+  if (REST_S > 0) {
+    await sleep(Math.max(0, REST_S * 1000 - (Date.now() - startedAt)));
+    mem[`at rest after ${REST_S} s`] = memory(pid);
+  }
 
   // ---- the table
   const ms = (a, b) => (a && b ? (b - a) / 1000 : NaN);
