@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,19 @@
 #include "platform/single_instance.h"
 
 namespace orvanta::main {
+
+// Ends the process at once with `code`, after flushing the standard streams. The program's
+// threads run on, so no static destructor may run under them.
+[[noreturn]] void stop_process(int code);
+
+// The line a failed start writes on the standard error stream before it stops with code 1.
+std::string startup_failure_line(const std::string& error);
+
+// Writes one text to the standard error stream, as the backend does it.
+using ErrorWriter = std::function<void(const std::string& text)>;
+
+// Writes the start failure line for `error` and stops the process with code 1.
+[[noreturn]] void stop_start(const ErrorWriter& write_error, const std::string& error);
 
 // The async runtime: a few worker threads for async commands, and a thread per task for the
 // blocking pool (those tasks wait on other applications and must not hold up the runtime).
@@ -40,9 +54,27 @@ private:
 // settings window opens (or comes to the front).
 void on_second_instance(platform::Shell& shell, const platform::InstanceMessage& message);
 
+// Carries a later start's hand-over to on_second_instance. The single-instance guard is
+// acquired before the window shell exists, so a hand-over that arrives first is kept and
+// delivered once the shell is attached; every hand-over runs through the shell's queue on
+// the main thread. Callable from any thread.
+class SecondStartRelay {
+public:
+    void received(platform::InstanceMessage message);
+    // Once, when the shell exists; `shell` must outlive the relay's use of it.
+    void attach(platform::Shell& shell);
+
+private:
+    void deliver(platform::Shell& shell, platform::InstanceMessage message);
+    std::mutex mutex_;
+    platform::Shell* shell_ = nullptr;
+    std::vector<platform::InstanceMessage> waiting_;
+};
+
 // Wires the dispatcher as the shell's command handler, runs the loop with the setup at its
-// start and answers the exit code. A failed setup writes its error and ends the process.
+// start and answers the exit code. A failed setup writes its error with `write_error` and
+// ends the process through `stop_process` (with 1).
 int run_program(SetupPlatform& platform, Dispatcher& dispatcher, const SetupSteps& steps,
-                std::function<void(int code)> stop_process);
+                const ErrorWriter& write_error, std::function<void(int code)> stop_process);
 
 }  // namespace orvanta::main

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/linux/page_message.h"
+#include "platform/page_message.h"
 #include "util/json_reader.h"
 
-using orvanta::platform::linux_backend::PageMessage;
+using orvanta::platform::PageMessage;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    (void)orvanta::platform::linux_backend::repeats_a_member(text);
+    (void)orvanta::platform::repeats_a_member(text);
     const auto message = orvanta::util::parse_page_json(text);
     if (!message) return 0;
-    const auto decoded = orvanta::platform::linux_backend::decode_page_message(*message);
+    const auto decoded = orvanta::platform::decode_page_message(*message);
     if (!decoded) {
         if (decoded.error.rfind("bad message", 0) != 0) std::abort();
         return 0;

@@ -13,7 +13,7 @@
 #include <tuple>
 
 #include "platform/linux/embedded_scripts.h"
-#include "platform/linux/page_message.h"
+#include "platform/page_message.h"
 #include "util/json_reader.h"
 #include "util/stage_marks.h"
 

@@ -1,44 +1,35 @@
 // The orvanta executable on Linux: the start-up order of the program with the GTK/WebKitGTK
 // shell, libcurl, the Unix-socket single-instance guard and the Secret Service protector.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <iostream>
-#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "flow/clipboard_ops.h"
-#include "flow/flow.h"
-#include "flow/hook_channel.h"
-#include "flow/key_hook.h"
-#include "flow/mouse_hook.h"
-#include "flow/watcher.h"
-#include "main/allow_list.h"
 #include "main/autostart.h"
-#include "main/debug_log.h"
+#include "main/desktop_steps.h"
 #include "main/dispatcher.h"
 #include "main/endpoints.h"
 #include "main/environment.h"
+#include "main/hotkey_steps.h"
 #include "main/identity.h"
 #include "main/page_table.h"
-#include "main/security_policy.h"
-#include "main/settings_window.h"
 #include "main/setup.h"
 #include "main/start.h"
+#include "main/start_configuration.h"
 #include "main/test_profile.h"
 #include "platform/linux/atspi_accessibility.h"
-#include "platform/linux/clipboard_x11.h"
 #include "platform/linux/autostart_xdg.h"
+#include "platform/linux/clipboard_x11.h"
 #include "platform/linux/curl_http.h"
 #include "platform/linux/desktop_services_linux.h"
 #include "platform/linux/files_posix.h"
 #include "platform/linux/gtk_shell.h"
-#include "platform/linux/hotkey_steps.h"
+#include "platform/linux/hotkey_registrar_x11.h"
 #include "platform/linux/protector_secret_service.h"
 #include "platform/linux/test_control.h"
+#include "platform/linux/threads_posix.h"
 #include "platform/linux/unix_single_instance.h"
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/xdg_folders.h"
@@ -52,64 +43,11 @@ namespace {
 using namespace orvanta;
 using platform::linux_backend::GtkShell;
 
-[[noreturn]] void stop(int code) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    // Threads of the program run on; no static destructor may run under them.
-    std::_Exit(code);
-}
+using main::stop_process;
 
-[[noreturn]] void startup_failed(const std::string& error) {
-    std::fprintf(stderr, "Orvanta 启动失败: %s\n", error.c_str());
-    stop(1);
-}
+void write_error(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
-// The configuration the shell is built with.
-struct Configuration {
-    main::EndpointTable endpoints;
-    main::AllowList allow;
-    std::string security_policy;
-    std::string endpoints_script;
-    std::string error;
-};
-
-struct ConfigJob {
-    const main::Environment* env;
-    platform::Files* files;
-    Configuration out;
-};
-
-// Made on a thread of its own with an 8 MiB stack, and awaited.
-Configuration make_configuration(const main::Environment& env, platform::Files& files) {
-    ConfigJob job{&env, &files, {}};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u);
-    pthread_t thread;
-    const int started = pthread_create(
-        &thread, &attr,
-        [](void* data) -> void* {
-            auto* j = static_cast<ConfigJob*>(data);
-            auto endpoints = main::resolve_endpoints(*j->env, *j->files);
-            if (!endpoints) {
-                j->out.error = endpoints.error;
-                return nullptr;
-            }
-            j->out.endpoints = *endpoints.value;
-            j->out.allow = main::allow_list(j->out.endpoints);
-            j->out.security_policy = main::page_security_policy(main::page_script_hashes());
-            j->out.endpoints_script = main::endpoints_page_script(j->out.endpoints);
-            return nullptr;
-        },
-        &job);
-    pthread_attr_destroy(&attr);
-    if (started != 0) {
-        std::fprintf(stderr, "orvanta: cannot start the configuration thread\n");
-        stop(1);
-    }
-    pthread_join(thread, nullptr);
-    return job.out;
-}
+[[noreturn]] void startup_failed(const std::string& error) { main::stop_start(write_error, error); }
 
 std::filesystem::path instance_folder(const platform::Folders& folders) {
     if (auto runtime = folders.runtime()) return *runtime / std::string(main::app_identifier);
@@ -122,91 +60,30 @@ std::string current_folder() {
     return ec ? std::string() : cwd.string();
 }
 
-// The desktop side of the program: the X11 desktop, AT-SPI, the clipboard and the input
-// hooks, with Flow and its threads. Made once by the setup and kept for the process.
-struct DesktopParts {
-    std::shared_ptr<platform::linux_backend::InputState> input =
-        std::make_shared<platform::linux_backend::InputState>();
-    std::unique_ptr<platform::linux_backend::AtspiAccessibility> accessibility;
-    std::unique_ptr<platform::linux_backend::X11Desktop> desktop;
-    std::unique_ptr<platform::linux_backend::X11Clipboard> clipboard;
-    std::unique_ptr<platform::linux_backend::Xi2Hooks> hooks;
-    std::unique_ptr<flow::ClipboardOps> clipboard_ops;
-    std::unique_ptr<flow::MouseHook> mouse_hook;
-    std::unique_ptr<flow::KeyHookState> key_hook;
-    flow::HookSender channel = std::make_shared<flow::HookChannel>();
-    // OV_DEBUG's trace of the capture decisions; lives as long as Flow's copies of its writer.
-    std::unique_ptr<main::DebugLog> debug_log;
-    std::shared_ptr<flow::Flow> flow;
-};
-
-// Starts a named thread of the program; false when it cannot be started.
-bool spawn_named(const char* name, std::function<void()> body) {
-    try {
-        std::thread thread([name, body = std::move(body)] {
-            pthread_setname_np(pthread_self(), name);
-            body();
-        });
-        thread.detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
-main::SetupSteps desktop_steps(DesktopParts& parts, platform::Shell& shell) {
-    using platform::linux_backend::AtspiAccessibility;
-    main::SetupSteps steps;
-    steps.flow = [&parts, &shell](main::SetupContext& ctx) -> std::optional<std::string> {
-        auto* p = &parts;
-        p->desktop = std::make_unique<platform::linux_backend::X11Desktop>(
-            p->input, [p](std::uint32_t pid) -> std::optional<platform::Rect> {
-                return p->accessibility ? p->accessibility->focused_caret(pid) : std::nullopt;
-            });
-        p->accessibility = std::make_unique<AtspiAccessibility>(
-            [p] { return p->desktop->window_pid(p->desktop->foreground_window()); });
-        p->clipboard = std::make_unique<platform::linux_backend::X11Clipboard>();
-        p->hooks = std::make_unique<platform::linux_backend::Xi2Hooks>(p->input);
-        p->clipboard_ops = std::make_unique<flow::ClipboardOps>(*p->clipboard, *p->desktop, *p->accessibility,
-                                                                util::steady_clock());
-        p->mouse_hook = std::make_unique<flow::MouseHook>(*p->desktop, p->hooks.get());
-        p->key_hook = std::make_unique<flow::KeyHookState>(*p->hooks);
-
-        p->debug_log = std::make_unique<main::DebugLog>(ctx.platform.env, ctx.platform.files);
-        flow::FlowServices services{shell, *p->desktop, *p->accessibility, *p->clipboard_ops, util::steady_clock(),
-                                    p->mouse_hook.get(), p->debug_log->line_writer(),
-                                    [&shell] { main::show_settings_window(shell, std::nullopt); }};
-        p->flow = std::make_shared<flow::Flow>(services, p->channel, ctx.store);
-        p->flow->set_store_observer(*ctx.observer);
-
-        p->mouse_hook->set_up(p->channel);
-        if (!spawn_named("ov-mouse-hook", [p] { flow::mouse_hook_thread(*p->hooks, *p->mouse_hook, std::cerr); }))
-            return "spawn hook thread";
-        flow::update_key_hook(*p->key_hook, *ctx.store, p->channel,
-                              flow::make_phrase_gate(*p->desktop, *p->accessibility, ctx.store));
-        if (!spawn_named("ov-flow", [p] { flow::watch_hook_events(p->channel, p->flow); }))
-            return "spawn flow thread";
-        ctx.platform.states.put(p->flow);
-        return std::nullopt;
+// The desktop side on X11: the desktop and AT-SPI ask each other (the caret of the focused
+// application, the process of the foreground window), each through the other's pointer
+// once both exist; XInput2's hooks and the desktop share the pointer state.
+main::DesktopPlatform make_x11_desktop() {
+    using namespace platform::linux_backend;
+    struct Links {
+        X11Desktop* desktop = nullptr;
+        AtspiAccessibility* accessibility = nullptr;
     };
-    steps.windows_created = [&parts, &shell](main::SetupContext&) {
-        if (auto popup = shell.native_id("popup")) parts.mouse_hook->set_popup_window(platform::WindowId{*popup});
-        shell.on_window_moved([&parts](const std::string& label, int x, int y) {
-            if (label == "popup") parts.flow->popup_moved(x, y);
-        });
-        shell.on_window_closed([&parts](const std::string& label) { parts.flow->window_closed(label); });
-    };
-    steps.store_reactions = [&parts](main::SetupContext& ctx, settings::StoreObserver& observer) {
-        auto store = ctx.store;
-        observer.phrase_hotkey_changed = [&parts, store] {
-            flow::update_key_hook(*parts.key_hook, *store, parts.channel,
-                                  flow::make_phrase_gate(*parts.desktop, *parts.accessibility, store));
-        };
-    };
-    steps.hide_toolbar = [&parts](main::SetupContext&) {
-        if (parts.flow) parts.flow->hide_toolbar();
-    };
-    return steps;
+    auto links = std::make_shared<Links>();
+    auto input = std::make_shared<InputState>();
+    auto desktop = std::make_unique<X11Desktop>(input, [links](std::uint32_t pid) -> std::optional<platform::Rect> {
+        return links->accessibility ? links->accessibility->focused_caret(pid) : std::nullopt;
+    });
+    links->desktop = desktop.get();
+    auto accessibility = std::make_unique<AtspiAccessibility>(
+        [links] { return links->desktop->window_pid(links->desktop->foreground_window()); });
+    links->accessibility = accessibility.get();
+    main::DesktopPlatform made;
+    made.desktop = std::move(desktop);
+    made.accessibility = std::move(accessibility);
+    made.clipboard = std::make_unique<X11Clipboard>();
+    made.hooks = std::make_unique<Xi2Hooks>(input);
+    return made;
 }
 
 }  // namespace
@@ -218,7 +95,7 @@ int main(int argc, char** argv) {
 
     // One instance per user session; test profiles take no part. A later start ends here,
     // before any window, thread or file of its own exists.
-    GtkShell* shell_for_guard = nullptr;
+    main::SecondStartRelay second_starts;
     std::unique_ptr<platform::linux_backend::UnixSingleInstance> guard;
     if (!profiled) {
         guard = std::make_unique<platform::linux_backend::UnixSingleInstance>(
@@ -232,10 +109,9 @@ int main(int argc, char** argv) {
                                 boxed, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
             });
         platform::InstanceMessage mine{env.arguments, current_folder()};
-        const auto role = guard->acquire(mine, [&shell_for_guard](platform::InstanceMessage message) {
-            if (shell_for_guard) main::on_second_instance(*shell_for_guard, message);
-        });
-        if (role == platform::InstanceRole::HandedOver) stop(0);
+        const auto role = guard->acquire(
+            mine, [&second_starts](platform::InstanceMessage message) { second_starts.received(std::move(message)); });
+        if (role == platform::InstanceRole::HandedOver) stop_process(0);
         if (role == platform::InstanceRole::Failed) startup_failed(guard->failure());
     }
 
@@ -243,8 +119,8 @@ int main(int argc, char** argv) {
     ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 
     platform::linux_backend::PosixFiles files;
-    Configuration config = make_configuration(env, files);
-    if (!config.error.empty()) startup_failed(config.error);
+    const main::StartConfiguration config =
+        main::start_configuration_or_stop(env, files, platform::linux_backend::run_with_stack, write_error);
     if (!gtk_init_check(&argc, &argv)) startup_failed("cannot open the display");
 
     platform::linux_backend::CurlHttpOptions http_options;
@@ -264,7 +140,7 @@ int main(int argc, char** argv) {
     for (auto label : main::window_labels) shell_config.windows.insert(std::string(label));
     shell_config.http = &http;
     GtkShell shell(shell_config);
-    shell_for_guard = &shell;
+    second_starts.attach(shell);
 
     platform::linux_backend::SecretServiceProtector protector;
     main::SharedStates states;
@@ -293,10 +169,13 @@ int main(int argc, char** argv) {
 #endif
 
     main::SetupPlatform setup_platform{shell, folders, files, protector, states, env};
-    DesktopParts desktop_parts;
-    main::SetupSteps steps = desktop_steps(desktop_parts, shell);
-    platform::linux_backend::plug_hotkey_steps(steps, shell, [&desktop_parts] { return desktop_parts.flow; });
+    main::DesktopParts desktop_parts;
+    main::DesktopBackend desktop{make_x11_desktop,
+                                 main::named_thread_spawner(platform::linux_backend::name_this_thread)};
+    main::SetupSteps steps = main::desktop_steps(desktop_parts, shell, std::move(desktop));
+    main::plug_hotkey_steps(steps, shell, [&desktop_parts] { return desktop_parts.flow; },
+                            main::registrar_maker<platform::linux_backend::X11HotkeyRegistrar>());
     main::plug_token_cache(steps);
-    const int code = main::run_program(setup_platform, dispatcher, steps, [](int c) { stop(c); });
-    stop(code);
+    const int code = main::run_program(setup_platform, dispatcher, steps, write_error, stop_process);
+    stop_process(code);
 }

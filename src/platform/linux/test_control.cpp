@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/linux/page_message.h"
+#include "platform/page_message.h"
 #include "util/stage_marks.h"
 
 namespace orvanta::platform::linux_backend {

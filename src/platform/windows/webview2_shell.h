@@ -1,7 +1,8 @@
 #pragma once
 // The WebView2 shell: the Win32 window loop of the main thread, the four webview windows by
 // label serving the embedded pages under the program's own origin, the page API, events,
-// and the notification-area icon.
+// and the notification-area icon. Made, run and destroyed on the main thread (the thread
+// that owns every window); the other members may be called from any thread as Shell says.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/http.h"
 #include "platform/shell.h"
 #include "platform/windows/page_responder.h"
+#include "platform/windows/page_view.h"
 #include "platform/windows/webview2_runtime.h"
 
 namespace orvanta::platform::windows_backend {
@@ -29,6 +31,9 @@ struct WebView2ShellConfig {
 class WebView2Shell final : public Shell {
 public:
     explicit WebView2Shell(WebView2ShellConfig config);
+    // With views of another kind than WebView2 (the shell's tests); `config.runtime`,
+    // `user_data_folder` and `serving` are then not used.
+    WebView2Shell(WebView2ShellConfig config, std::unique_ptr<PageViewFactory> views);
     ~WebView2Shell() override;
     WebView2Shell(const WebView2Shell&) = delete;
     WebView2Shell& operator=(const WebView2Shell&) = delete;

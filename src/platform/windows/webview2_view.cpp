@@ -2,7 +2,9 @@
 
 #include <shlwapi.h>
 
+#include <cstdio>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/windows/environment_options.h"
@@ -79,6 +81,14 @@ std::string js_string(std::string_view text) {
     return out + "\"";
 }
 
+// The floating windows are hidden between showings, yet their pages keep working there: the
+// toolbar page measures itself on an animation frame before its window is placed, and it
+// runs the background sync. Without these, the runtime treats a hidden or covered window's
+// page as hidden and stops its frames.
+constexpr std::wstring_view browser_arguments =
+    L"--disable-features=CalculateNativeWinOcclusion --disable-backgrounding-occluded-windows "
+    L"--disable-renderer-backgrounding";
+
 }  // namespace
 
 HRESULT create_environment(const WebView2Runtime& runtime, const std::wstring& user_data_folder,
@@ -90,6 +100,7 @@ HRESULT create_environment(const WebView2Runtime& runtime, const std::wstring& u
         reinterpret_cast<void*>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
     if (!entry) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     ComRef<EnvironmentOptions> options(new EnvironmentOptions());
+    options->put_AdditionalBrowserArguments(browser_arguments.data());
     ComRef<EnvironmentCompleted> handler(new EnvironmentCompleted(
         [done = std::move(done)](HRESULT result, ICoreWebView2Environment* environment) {
             done(result, environment);
@@ -111,10 +122,13 @@ WindowStyles window_styles(WindowKind kind) {
     return {WS_OVERLAPPEDWINDOW, 0};
 }
 
-std::wstring own_pages_script(std::string_view page_api, std::string_view label) {
+std::wstring own_pages_script(std::string_view page_api, std::string_view label,
+                              const std::vector<std::string>& preloads) {
     std::string script = "(function () {\n'use strict';\nif (location.origin !== ";
     std::string origin(page_origin.substr(0, page_origin.size() - 1));
-    script += js_string(origin) + " || window.top !== window) return;\n(function (label) {\n";
+    script += js_string(origin) + " || window.top !== window) return;\n";
+    for (const auto& preload : preloads) script += "(function () {\n" + preload + "\n})();\n";
+    script += "(function (label) {\n";
     script += page_api;
     script += "\n})(" + js_string(label) + ");\n})();\n";
     return to_wide(script);
@@ -139,7 +153,7 @@ HRESULT configure_view(ICoreWebView2Environment* environment, ICoreWebView2Contr
     environment->AddRef();
     ComRef<ICoreWebView2Environment> held_environment(environment);
     auto environment_ref = std::make_shared<ComRef<ICoreWebView2Environment>>(std::move(held_environment));
-    const PageServing* serving = setup.serving;
+    std::shared_ptr<const PageServing> serving = setup.serving;
     ComRef<WebResourceRequested> resources(new WebResourceRequested(
         [environment_ref, serving](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
             return args ? answer_request(environment_ref->get(), *serving, args) : S_OK;
@@ -147,16 +161,24 @@ HRESULT configure_view(ICoreWebView2Environment* environment, ICoreWebView2Contr
     if (FAILED(hr = view->add_WebResourceRequested(resources.get(), &token))) return hr;
 
     // The views show our pages only: any other top-level or frame navigation is cancelled.
-    auto refuse_foreign = [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-        if (!args) return S_OK;
+    auto refuse_foreign = [](ICoreWebView2NavigationStartingEventArgs* args) {
         LPWSTR uri = nullptr;
         const bool ours = SUCCEEDED(args->get_Uri(&uri)) && is_own_page(task_text(uri));
         if (!ours) args->put_Cancel(TRUE);
-        return S_OK;
+        return ours;
     };
-    ComRef<NavigationStarting> navigation(new NavigationStarting(refuse_foreign));
+    auto on_navigation = setup.on_navigation;
+    ComRef<NavigationStarting> navigation(new NavigationStarting(
+        [refuse_foreign, on_navigation](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            if (args && refuse_foreign(args) && on_navigation) on_navigation();
+            return S_OK;
+        }));
     if (FAILED(hr = view->add_NavigationStarting(navigation.get(), &token))) return hr;
-    ComRef<NavigationStarting> frame_navigation(new NavigationStarting(refuse_foreign));
+    ComRef<NavigationStarting> frame_navigation(
+        new NavigationStarting([refuse_foreign](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            if (args) refuse_foreign(args);
+            return S_OK;
+        }));
     if (FAILED(hr = view->add_FrameNavigationStarting(frame_navigation.get(), &token))) return hr;
 
     // Handled without a new view: the window is not opened.
@@ -167,19 +189,27 @@ HRESULT configure_view(ICoreWebView2Environment* environment, ICoreWebView2Contr
         }));
     if (FAILED(hr = view->add_NewWindowRequested(new_window.get(), &token))) return hr;
 
-    const std::string label = setup.label;
     auto on_message = setup.on_message;
     ComRef<WebMessageReceived> messages(new WebMessageReceived(
-        [label, on_message](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        [on_message](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
             if (!args || !on_message) return S_OK;
             LPWSTR source = nullptr;
-            if (FAILED(args->get_Source(&source)) || !is_own_page(task_text(source))) return S_OK;
+            if (FAILED(args->get_Source(&source))) return S_OK;
+            const std::string source_text = task_text(source);
             LPWSTR text = nullptr;
             if (FAILED(args->TryGetWebMessageAsString(&text))) return S_OK;  // only strings are page calls
-            on_message(label, task_text(text));
+            on_message(source_text, task_text(text));
             return S_OK;
         }));
     if (FAILED(hr = view->add_WebMessageReceived(messages.get(), &token))) return hr;
+
+    // A page process that ends takes the page with it: the page is loaded again.
+    ComRef<ProcessFailed> failed(new ProcessFailed([](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs*) {
+        std::fputs("orvanta: a page process ended; reloading its page\n", stderr);
+        if (sender) sender->Reload();
+        return S_OK;
+    }));
+    if (FAILED(hr = view->add_ProcessFailed(failed.get(), &token))) return hr;
 
     ComRef<ScriptAdded> added(new ScriptAdded({}));
     if (FAILED(hr = view->AddScriptToExecuteOnDocumentCreated(setup.document_script.c_str(), added.get()))) return hr;

@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/shell.h"
 #include "platform/windows/page_responder.h"
@@ -34,16 +36,19 @@ struct WindowStyles {
 WindowStyles window_styles(WindowKind kind);
 
 // The page API wrapped so that it runs only in a document of the program's origin (a frame
-// or a page of any other origin never gets it): `(function (label) {...})(label)`.
-std::wstring own_pages_script(std::string_view page_api, std::string_view label);
+// or a page of any other origin never gets it): `(function (label) {...})(label)`. The
+// preload scripts run before it, each in a function of its own.
+std::wstring own_pages_script(std::string_view page_api, std::string_view label,
+                              const std::vector<std::string>& preloads = {});
 
 struct ViewSetup {
-    std::string label;
     std::string page;              // page path with optional fragment, e.g. "settings.html#company"
     std::wstring document_script;  // from own_pages_script
-    const PageServing* serving = nullptr;
-    // A message a page of ours posted, with the label of the view that received it.
-    std::function<void(const std::string& label, const std::string& message)> on_message;
+    std::shared_ptr<const PageServing> serving;
+    // A text message the top document posted, with its address; the caller checks both.
+    std::function<void(const std::string& source, const std::string& message)> on_message;
+    // A navigation to a page of ours starts (a reload or a new page in the same view).
+    std::function<void()> on_navigation;
 };
 
 // Configures a new controller of `environment` and navigates it to its page.

@@ -83,14 +83,17 @@ TEST(CurlHttp, PageRequestsCarryOnlyTheMethodsAndHeadersPagesUse) {
 }
 
 TEST(CurlHttp, CancelledRequestsAreAllFreed) {
-    std::atomic<int> done{0};  // outlives the worker that counts
+    // Outlives the worker that counts. Only the requests never cancelled are counted: a
+    // refused connection can end a request before its cancel is made, and then its end is
+    // rightly reported.
+    std::atomic<int> done{0};
     CurlHttp http(allow_all());
     const std::string url = "https://127.0.0.1:" + std::to_string(closed_port()) + "/x";
     for (int i = 0; i < 300; ++i) {
         HttpRequest r;
         r.url = url;
         HttpHandlers h;
-        h.on_done = [&done](const std::string&) { ++done; };
+        if (i % 2 != 0) h.on_done = [&done](const std::string&) { ++done; };
         auto started = http.start(r, std::move(h));
         ASSERT_TRUE(started);
         // Every other one is cancelled at once, most of them before the worker takes them.

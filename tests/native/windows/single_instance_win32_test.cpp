@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "main/identity.h"
 #include "platform/windows/single_instance_win32.h"
+#include "platform/windows/wide.h"
 #include "process_runner.h"
 
 namespace orvanta::platform::windows_backend {
@@ -92,6 +94,24 @@ TEST(Win32SingleInstance, GuardWithoutWindowLetsTheLaterStartRunAlone) {
     EXPECT_EQ(run_process(OV_INSTANCE_PROBE_EXE, {name}).code, alone_code);
     mutex.reset();
     EXPECT_EQ(run_process(OV_INSTANCE_PROBE_EXE, {name}).code, first_code) << "a free guard is taken";
+}
+
+TEST(Win32SingleInstance, OrvantaStartedAgainHandsOverBeforeDoingAnythingElse) {
+    // The running program's guard, under the application identifier.
+    FirstInstance first(to_wide(main::app_identifier));
+    ASSERT_EQ(first.role(), InstanceRole::First);
+
+    _wputenv_s(L"OV_TEST_PROFILE", L"");  // a test profile takes no part in the guard
+    const auto result = run_process(OV_ORVANTA_EXE, {L"--autostart"});
+    // Ended with 0 before the configuration or the runtime lookup could say a word.
+    EXPECT_EQ(result.code, 0u) << result.output;
+    EXPECT_EQ(result.output, "");
+    const auto received = first.received();
+    ASSERT_EQ(received.size(), 1u);
+    ASSERT_EQ(received[0].args.size(), 2u);
+    EXPECT_NE(received[0].args[0].find("orvanta.exe"), std::string::npos) << received[0].args[0];
+    EXPECT_EQ(received[0].args[1], "--autostart");
+    EXPECT_FALSE(received[0].cwd.empty());
 }
 
 TEST(InstanceMessage, EncodesAndRefusesStrangers) {

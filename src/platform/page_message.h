@@ -1,7 +1,8 @@
 #pragma once
-// The messages a page posts to the shell (page_api.js), decoded with every member's type
-// checked: a message with a member of the wrong type is refused as a whole, never half
-// read. Pure JSON work, so it is tested and fuzzed without a webview.
+// The messages a page posts to the shell through the page API (the same on every shell),
+// decoded with every member's type checked: a message with a member of the wrong type is
+// refused as a whole, never half read. Pure JSON work, so it is tested and fuzzed without
+// a webview.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 #include "platform/http.h"
 #include "util/result.h"
 
-namespace orvanta::platform::linux_backend {
+namespace orvanta::platform {
 
 struct PageMessage {
     enum class Kind { invoke, emit, fetch, cancel, drag, title };
@@ -38,4 +39,4 @@ std::optional<std::string> string_member(const nlohmann::json& object, std::stri
 std::optional<long long> integer_member(const nlohmann::json& object, std::string_view name, long long fallback = 0);
 std::optional<bool> bool_member(const nlohmann::json& object, std::string_view name, bool fallback = false);
 
-}  // namespace orvanta::platform::linux_backend
+}  // namespace orvanta::platform

@@ -1,10 +1,10 @@
 // Decoding what pages post to the shell: each message shape page_api.js sends, and every
 // member of the wrong type refused without an exception.
-#include "platform/linux/page_message.h"
+#include "platform/page_message.h"
 
 #include <gtest/gtest.h>
 
-namespace orvanta::platform::linux_backend {
+namespace orvanta::platform {
 namespace {
 
 using nlohmann::json;
@@ -91,4 +91,4 @@ TEST(PageMessage, FindsAMemberGivenTwiceAtAnyDepth) {
 }
 
 }  // namespace
-}  // namespace orvanta::platform::linux_backend
+}  // namespace orvanta::platform

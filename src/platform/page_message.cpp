@@ -1,9 +1,9 @@
-#include "platform/linux/page_message.h"
+#include "platform/page_message.h"
 
 #include <set>
 #include <vector>
 
-namespace orvanta::platform::linux_backend {
+namespace orvanta::platform {
 
 using nlohmann::json;
 
@@ -149,4 +149,4 @@ util::Result<PageMessage> decode_page_message(const json& message) {
     return util::Result<PageMessage>::ok(std::move(out));
 }
 
-}  // namespace orvanta::platform::linux_backend
+}  // namespace orvanta::platform
