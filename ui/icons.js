@@ -102,11 +102,20 @@ function ovToast(text, ms, kind) {
   return el;
 }
 
+// Closes every open menu together with its press listener on the document (a menu only taken
+// out of the page would leave that listener, holding the menu, until the next press).
+function ovCloseMenus() {
+  var open = document.querySelectorAll(".menu");
+  for (var i = 0; i < open.length; i++) {
+    if (typeof open[i].ovClose === "function") open[i].ovClose();
+    else open[i].remove();
+  }
+}
+
 // A pop-up menu under `anchor`; `items` are "-" (a separator) or { label, value, checked, note }.
 // At most one menu is open; a press outside it closes it.
 function ovMenu(anchor, items, onPick) {
-  var open = document.querySelectorAll(".menu");
-  for (var i = 0; i < open.length; i++) open[i].remove();
+  ovCloseMenus();
 
   var menu = document.createElement("div");
   menu.className = "menu";
@@ -163,6 +172,7 @@ function ovMenu(anchor, items, onPick) {
     menu.remove();
     document.removeEventListener("mousedown", onPress, true);
   }
+  menu.ovClose = close;
   // From the next turn on, so the press that opened the menu does not close it.
   setTimeout(function () {
     if (menu.isConnected) document.addEventListener("mousedown", onPress, true);

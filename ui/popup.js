@@ -138,7 +138,7 @@
   }
 
   function removeMenus() {
-    Array.prototype.forEach.call(document.querySelectorAll('.menu'), function (m) { m.remove(); });
+    if (typeof ovCloseMenus === 'function') ovCloseMenus();
   }
 
   function restartEntry() {

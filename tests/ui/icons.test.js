@@ -121,6 +121,36 @@ test('ovMenu builds one menu, shows its texts as text and closes on a press outs
   page.close();
 });
 
+test('a menu closed by the next one or by ovCloseMenus leaves no press listener on the document', async () => {
+  const page = loadScripts(SCRIPTS);
+  const doc = page.document;
+  const anchor = doc.createElement('button');
+  doc.body.appendChild(anchor);
+  page.window.anchor = anchor;
+  // The press listeners the page holds on the document now.
+  const listening = new Set();
+  const add = doc.addEventListener.bind(doc);
+  const remove = doc.removeEventListener.bind(doc);
+  doc.addEventListener = (type, fn, options) => { if (type === 'mousedown') listening.add(fn); add(type, fn, options); };
+  doc.removeEventListener = (type, fn, options) => { if (type === 'mousedown') listening.delete(fn); remove(type, fn, options); };
+
+  page.eval('ovMenu(anchor, [{ label: "a", value: 1 }], function () {})');
+  await page.settle();
+  assert.equal(listening.size, 1);
+  page.eval('ovMenu(anchor, [{ label: "b", value: 2 }], function () {})');
+  await page.settle();
+  assert.equal(listening.size, 1, 'the replaced menu took its listener along');
+  page.eval('ovCloseMenus()');
+  assert.equal(listening.size, 0);
+  assert.equal(doc.querySelectorAll('.menu').length, 0);
+
+  // Closed before its listener was added: none is added later.
+  page.eval('ovMenu(anchor, [{ label: "c", value: 3 }], function () {}); ovCloseMenus()');
+  await page.settle();
+  assert.equal(listening.size, 0);
+  page.close();
+});
+
 test('ovFollowTheme sets the dark class now and at every change of the preference', () => {
   const page = loadScripts(SCRIPTS, { dark: true });
   const root = page.document.documentElement;

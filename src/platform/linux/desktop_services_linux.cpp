@@ -121,15 +121,21 @@ private:
     bool kept_ = false;
 };
 
+// The program turns JavaScriptCore's JIT off for its own web processes through the
+// environment (the WebKit shell); a browser started from here must not run without it.
+constexpr const char* kOwnWebProcessOption = "JSC_useJIT";
+
 // Starts `argv` without a shell and without waiting; GLib reaps it. False when it could
 // not be started.
 bool spawn_detached(const std::vector<std::string>& argv) {
     std::vector<gchar*> list;
     for (const auto& arg : argv) list.push_back(const_cast<gchar*>(arg.c_str()));
     list.push_back(nullptr);
+    gchar** env = g_environ_unsetenv(g_get_environ(), kOwnWebProcessOption);
     GError* raw = nullptr;
     const auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL);
-    const gboolean started = g_spawn_async(nullptr, list.data(), nullptr, flags, nullptr, nullptr, nullptr, &raw);
+    const gboolean started = g_spawn_async(nullptr, list.data(), env, flags, nullptr, nullptr, nullptr, &raw);
+    g_strfreev(env);
     ErrorPtr error(raw);
     return started != FALSE;
 }
@@ -141,13 +147,16 @@ bool is_executable(const std::filesystem::path& program) {
 void open_with(const std::filesystem::path& opener, const std::string& target) {
     if (is_executable(opener) && spawn_detached({opener.string(), target})) return;
     // Without the opener, GIO asks the default handler itself.
+    GAppLaunchContext* context = g_app_launch_context_new();
+    g_app_launch_context_unsetenv(context, kOwnWebProcessOption);
     GError* raw = nullptr;
     if (g_str_has_prefix(target.c_str(), "/")) {
         TextPtr uri(g_filename_to_uri(target.c_str(), nullptr, nullptr));
-        if (uri) g_app_info_launch_default_for_uri(uri.get(), nullptr, &raw);
+        if (uri) g_app_info_launch_default_for_uri(uri.get(), context, &raw);
     } else {
-        g_app_info_launch_default_for_uri(target.c_str(), nullptr, &raw);
+        g_app_info_launch_default_for_uri(target.c_str(), context, &raw);
     }
+    g_object_unref(context);
     ErrorPtr error(raw);
 }
 

@@ -131,6 +131,16 @@ struct TrayItem {
 };
 
 constexpr double kFootprintPollSeconds = 300;
+// At each footprint check a web process above a share of its memory limit gives memory back:
+// above the first share it collects its garbage and empties the caches that are cheap to fill
+// again, above the second it also drops what is dear to rebuild; nothing is ever killed. The
+// footprint counts the process's own memory, not the pages of its libraries: the floating
+// windows' process has about 16 MB of it once it has given back, 23 MB after the three windows
+// were shown and more with every use, so the first share (20 MB) makes each check after use
+// give back 6 to 8 MB. The second is far above anything these pages reach.
+constexpr unsigned kWebMemoryLimitMb = 60;
+constexpr double kGiveBackShare = 0.33;
+constexpr double kGiveBackAllShare = 0.95;
 
 struct GtkShell::Impl {
     ShellConfig config;
@@ -198,6 +208,9 @@ struct GtkShell::Impl {
         // never come near a memory limit, so a poll every few minutes is enough.
         WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
         webkit_memory_pressure_settings_set_poll_interval(pressure, kFootprintPollSeconds);
+        webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMb);
+        webkit_memory_pressure_settings_set_conservative_threshold(pressure, kGiveBackShare);
+        webkit_memory_pressure_settings_set_strict_threshold(pressure, kGiveBackAllShare);
         WebKitWebContext* made = WEBKIT_WEB_CONTEXT(g_object_new(
             WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure,
             shared_data ? "website-data-manager" : nullptr, shared_data, nullptr));
@@ -765,6 +778,11 @@ struct TrayItemData {
 }  // namespace
 
 GtkShell::GtkShell(ShellConfig config) : impl_(std::make_unique<Impl>()) {
+    // The web processes read JavaScriptCore's options from the environment they inherit.
+    // Without the JIT these small pages run as fast as they need to, and the web process no
+    // longer keeps machine code that grew with every show (about 3 MB at rest, most of the
+    // growth per use). A value the user set wins.
+    g_setenv("JSC_useJIT", "0", FALSE);
     impl_->config = std::move(config);
     impl_->self = this;
     GList* icons = nullptr;

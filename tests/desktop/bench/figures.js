@@ -12,7 +12,9 @@
 //
 // Full run:  scripts/x-session.sh node tests/desktop/bench/figures.js
 // Smoke run: scripts/x-session.sh node tests/desktop/bench/figures.js --runs 3 --idle 5
-// Options: --runs N (drags, 20), --idle S (seconds of idle, 60), --json (also print JSON).
+// Options: --runs N (drags, 20), --idle S (seconds of idle, 60), --rest S (also measure the tree
+// once the program has run S seconds: the web processes check their footprint every 300 s and
+// give memory back then; 0, the default, skips it), --json (also print JSON).
 // PSS falls when another WebKit program shares the libraries: the table counts them.
 const test = require('node:test');
 const fs = require('node:fs');
@@ -26,6 +28,7 @@ function option(name, fallback) {
 }
 const RUNS = option('runs', 20);
 const IDLE_S = option('idle', 60);
+const REST_S = option('rest', 0);
 const PRINT_JSON = process.argv.includes('--json');
 
 const BUDGET = {
@@ -74,8 +77,8 @@ function processTree(root) {
 function shortName(pid) {
   const st = statFields(pid);
   const comm = st ? st.comm : '?';
-  if (/WebProcess/i.test(comm)) return 'web';
-  if (/NetworkProc/i.test(comm)) return 'network';
+  if (/WebProces/i.test(comm)) return 'web';
+  if (/NetworkPr/i.test(comm)) return 'network';
   if (/atspi/i.test(comm)) return 'atspi-helper';
   if (/orvanta/i.test(comm)) return 'program';
   return comm;
@@ -205,6 +208,7 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   const road = await startRoad(t, { profile: 'bench-figures' });
   const { app } = road;
   const pid = app.pid;
+  const startedAt = Date.now();
   const mem = {};
   const sample = async (label) => {
     // Let the web process finish what showing started before reading.
@@ -272,14 +276,16 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   await pad.activate();
   await sample('phrases shown');
 
-  // The latency runs.
+  // The latency runs, with the tree's memory after each (what a round leaves behind).
   const rounds = [];
+  const roundMemory = [];
   for (let i = 1; i <= RUNS; i++) {
     await sleep(150);
     const d = await drag(i);
     const tr = await translate();
     rounds.push({ d, tr });
     await dismiss();
+    roundMemory.push(memory(pid));
   }
   if (!rounds.length) rounds.push({ d: firstDrag, tr: firstTranslate });
 
@@ -305,6 +311,10 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   const run = runTimeBetween(c0, c1);
   const idleSchedPct = (run.total / 1e9) / idleS * 100;
   const idlePer = Object.fromEntries(Object.entries(run.per).map(([n, v]) => [n, (v / 1e9) / idleS * 100]));
+  if (REST_S > 0) {
+    await sleep(Math.max(0, REST_S * 1000 - (Date.now() - startedAt)));
+    mem[`at rest after ${REST_S} s`] = memory(pid);
+  }
 
   // ---- the table
   const ms = (a, b) => (a && b ? (b - a) / 1000 : NaN);
@@ -346,6 +356,13 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
     row('  anonymous PSS MB', fmt(m.anon), budgeted ? BUDGET.anon_mb : '', budgeted ? ratio(m.anon, BUDGET.anon_mb) : '');
     lines.push(`    ${Object.entries(m.per).map(([n, v]) => `${n}${v.count > 1 ? ` x${v.count}` : ''} ${v.pss.toFixed(0)}/${v.anon.toFixed(0)}`).join(', ')} (PSS/anonymous MB)`);
   }
+  if (roundMemory.length) {
+    const web = roundMemory.map((m) => m.per.web?.anon ?? NaN);
+    const perRound = roundMemory.length > 1 ? (web.at(-1) - web[0]) / (roundMemory.length - 1) : NaN;
+    row('floating windows\' web process anonymous MB, first/last round', `${fmt(web[0])}/${fmt(web.at(-1))}`);
+    row('  growth per round MB (web process anonymous)', fmt(perRound, 2));
+    lines.push(`    after each round: ${web.map((v) => v.toFixed(0)).join(' ')}`);
+  }
   const grow = afterSettings.pss - after3.pss;
   const growAnon = afterSettings.anon - after3.anon;
   row('settings opened and closed: PSS growth MB', fmt(grow), BUDGET.settings_growth_mb, ratio(grow, BUDGET.settings_growth_mb));
@@ -359,5 +376,5 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
   row('load average at start / at idle', `${loadAtStart} / ${idleLoad}`);
   row('other WebKit processes on the machine', otherWebKitProcesses(processTree(pid)));
   console.log(lines.join('\n'));
-  if (PRINT_JSON) console.log(JSON.stringify({ rounds, mem, idle: { idleS, idleTicksPct, idleSchedPct, idlePer } }));
+  if (PRINT_JSON) console.log(JSON.stringify({ rounds, mem, roundMemory, idle: { idleS, idleTicksPct, idleSchedPct, idlePer } }));
 });

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,22 @@ TEST_F(DownloadsTest, AddressReachesTheOpenerAsOneArgument) {
     ASSERT_TRUE(opener_ran());
     EXPECT_EQ(read(record), url + "\n");
     EXPECT_FALSE(fs::exists(root / "pwned"));
+}
+
+TEST_F(DownloadsTest, OpenerDoesNotInheritTheWebProcessesJitSetting) {
+    // The opener records what it was given of the setting the shell makes for its web processes.
+    std::ofstream(opener) << "#!/bin/sh\nprintf 'jit=%s\\n' \"${JSC_useJIT-unset}\" >> '" << record.string() << "'\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const char* before = std::getenv("JSC_useJIT");
+    const std::string kept = before ? before : "";
+    ::setenv("JSC_useJIT", "0", 1);
+    LinuxDesktopServices services({opener});
+    services.open_url("https://127.0.0.1:8443/a.html");
+    const bool ran = opener_ran();
+    if (before) ::setenv("JSC_useJIT", kept.c_str(), 1);
+    else ::unsetenv("JSC_useJIT");
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(read(record), "jit=unset\n");
 }
 
 }  // namespace
