@@ -109,6 +109,9 @@ TEST(StartWithABrokenRuntime, StopsWithTheStartFailureMessage) {
     _wputenv_s(L"OV_TEST_PROFILE", L"");
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    // The settings the program started with, in its test profile's folder.
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() / L"orvanta-test-profiles" /
+                                    L"wine-broken-runtime", ec);
     EXPECT_EQ(code, 1u) << output;
     EXPECT_EQ(output.rfind("Orvanta 启动失败: the WebView2 runtime cannot be started (0x", 0), 0u) << output;
     EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
