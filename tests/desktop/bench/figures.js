@@ -228,7 +228,10 @@ test('floating window figures', { timeout: 30 * 60 * 1000 }, async (t) => {
     await sleep(60);
     await stages(app, true);
     await app.eval('toolbar', 'window.__benchStamps = {}; return true');
-    await xdo('mousedown', '1', ...Array(6).fill(['mousemove_relative', '--', '16', '0']).flat(), 'mouseup', '1');
+    // At a hand's pace (≈300 ms): the figure runs from the release, and a drag over within a
+    // millisecond reads as a click when the program is starved (raw events carry no position).
+    await xdo('mousedown', '1', ...Array(6).fill(['sleep', '0.05', 'mousemove_relative', '--', '16', '0']).flat(),
+      'mouseup', '1');
     let s;
     try {
       s = await waitFor(async () => { const v = await stages(app); return v.toolbar_placed ? v : null; },
