@@ -14,6 +14,7 @@
 
 #include "platform/linux/embedded_scripts.h"
 #include "platform/page_message.h"
+#include "platform/window_claims.h"
 #include "util/json_reader.h"
 #include "util/stage_marks.h"
 
@@ -154,8 +155,7 @@ struct GtkShell::Impl {
     std::function<void(const std::string&, int, int)> moved_handler;
     std::function<void(const std::string&)> closed_handler;
 
-    mutable std::mutex mu;                                     // guards `claimed`
-    std::map<std::string, std::optional<std::uint64_t>> claimed;  // label -> X window id
+    WindowClaims claims;  // label -> X window id once built
     std::map<std::string, std::unique_ptr<View>> views;        // main thread only
     std::uint64_t next_serial = 1;
     WebKitWebContext* context = nullptr;
@@ -406,10 +406,7 @@ struct GtkShell::Impl {
         gtk_widget_set_size_request(GTK_WIDGET(v->web), 1, 1);  // the window's size rules, not the view's
         gtk_widget_realize(win);
         if (spec.kind == WindowKind::Overlay) set_managed(v, false);
-        {
-            std::lock_guard lock(mu);
-            claimed[spec.label] = GDK_WINDOW_XID(gtk_widget_get_window(win));
-        }
+        claims.built(spec.label, GDK_WINDOW_XID(gtk_widget_get_window(win)));
         views[spec.label] = std::move(view);
 
         if (spec.kind == WindowKind::Overlay && !spec.visible) {
@@ -433,10 +430,7 @@ struct GtkShell::Impl {
         g_signal_handlers_disconnect_by_data(v->window, v);
         std::shared_ptr<View> gone(std::move(views[label]));
         views.erase(label);
-        {
-            std::lock_guard lock(mu);
-            claimed.erase(label);
-        }
+        claims.release(label);
         post([gone] { g_object_unref(gone->ucm); });
     }
 
@@ -815,17 +809,10 @@ void GtkShell::request_exit(int code) {
 bool GtkShell::on_main_thread() const { return impl_->on_main(); }
 
 bool GtkShell::create_window(const WindowSpec& spec) {
-    {
-        std::lock_guard lock(impl_->mu);
-        if (impl_->claimed.count(spec.label)) return false;
-        impl_->claimed[spec.label] = std::nullopt;
-    }
+    if (!impl_->claims.claim(spec.label)) return false;
     auto build = [impl = impl_.get(), spec] {
         const bool built = impl->build_window(spec);
-        if (!built) {
-            std::lock_guard lock(impl->mu);
-            impl->claimed.erase(spec.label);
-        }
+        if (!built) impl->claims.release(spec.label);
         return built;
     };
     if (impl_->on_main()) return build();
@@ -834,8 +821,7 @@ bool GtkShell::create_window(const WindowSpec& spec) {
 }
 
 bool GtkShell::has_window(const std::string& label) const {
-    std::lock_guard lock(impl_->mu);
-    return impl_->claimed.count(label) > 0;
+    return impl_->claims.has(label);
 }
 
 void GtkShell::show_no_activate(const std::string& label, Bounds bounds) {
@@ -901,10 +887,7 @@ void GtkShell::set_title(const std::string& label, const std::string& title) {
 }
 
 std::optional<std::uint64_t> GtkShell::native_id(const std::string& label) const {
-    std::lock_guard lock(impl_->mu);
-    auto it = impl_->claimed.find(label);
-    if (it == impl_->claimed.end()) return std::nullopt;
-    return it->second;
+    return impl_->claims.native_id(label);
 }
 
 void GtkShell::on_window_moved(std::function<void(const std::string&, int, int)> fn) {

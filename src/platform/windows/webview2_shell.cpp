@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/page_message.h"
+#include "platform/window_claims.h"
 #include "platform/windows/notify_icon.h"
 #include "platform/windows/webview2_page_view.h"
 #include "platform/windows/webview2_scripts.h"
@@ -133,8 +134,7 @@ struct WebView2Shell::Impl {
     std::function<void(const std::string&, int, int)> moved_handler;
     std::function<void(const std::string&)> closed_handler;
 
-    mutable std::mutex mu;                                        // guards `claimed`
-    std::map<std::string, std::optional<std::uint64_t>> claimed;  // label -> HWND once built
+    WindowClaims claims;  // label -> HWND once built
     std::map<std::string, std::unique_ptr<PageWindow>> windows;   // main thread only
     std::uint64_t next_serial = 1;
 
@@ -265,10 +265,7 @@ struct WebView2Shell::Impl {
             SetWindowPos(hwnd, nullptr, 0, 0, resized.cx, resized.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         windows[spec.label] = std::move(record);
-        {
-            std::lock_guard lock(mu);
-            claimed[spec.label] = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hwnd));
-        }
+        claims.built(spec.label, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hwnd)));
         make_view(w);
         if (spec.visible) {
             if (spec.kind == WindowKind::Ordinary) show_focused(w);
@@ -343,10 +340,7 @@ struct WebView2Shell::Impl {
         cancel_fetches(w);
         SetWindowLongPtrW(w->hwnd, GWLP_USERDATA, 0);
         const std::string label = w->spec.label;
-        {
-            std::lock_guard lock(mu);
-            claimed.erase(label);
-        }
+        claims.release(label);
         windows.erase(label);  // the view closes with the record
     }
 
@@ -683,17 +677,10 @@ void WebView2Shell::request_exit(int code) {
 bool WebView2Shell::on_main_thread() const { return impl_->on_main(); }
 
 bool WebView2Shell::create_window(const WindowSpec& spec) {
-    {
-        std::lock_guard lock(impl_->mu);
-        if (impl_->claimed.count(spec.label)) return false;
-        impl_->claimed[spec.label] = std::nullopt;
-    }
+    if (!impl_->claims.claim(spec.label)) return false;
     auto build = [impl = impl_.get(), spec] {
         const bool built = impl->build_window(spec);
-        if (!built) {
-            std::lock_guard lock(impl->mu);
-            impl->claimed.erase(spec.label);
-        }
+        if (!built) impl->claims.release(spec.label);
         return built;
     };
     if (impl_->on_main()) return build();
@@ -702,8 +689,7 @@ bool WebView2Shell::create_window(const WindowSpec& spec) {
 }
 
 bool WebView2Shell::has_window(const std::string& label) const {
-    std::lock_guard lock(impl_->mu);
-    return impl_->claimed.count(label) > 0;
+    return impl_->claims.has(label);
 }
 
 void WebView2Shell::show_no_activate(const std::string& label, Bounds bounds) {
@@ -757,10 +743,7 @@ void WebView2Shell::set_title(const std::string& label, const std::string& title
 }
 
 std::optional<std::uint64_t> WebView2Shell::native_id(const std::string& label) const {
-    std::lock_guard lock(impl_->mu);
-    auto it = impl_->claimed.find(label);
-    if (it == impl_->claimed.end()) return std::nullopt;
-    return it->second;
+    return impl_->claims.native_id(label);
 }
 
 void WebView2Shell::on_window_moved(std::function<void(const std::string&, int, int)> fn) {
