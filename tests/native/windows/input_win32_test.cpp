@@ -13,6 +13,7 @@
 
 #include "platform/windows/hotkey_registrar_win32.h"
 #include "platform/windows/low_level_hooks.h"
+#include "edit_window.h"
 #include "process_runner.h"
 
 namespace orvanta::platform::windows_backend {
@@ -26,16 +27,6 @@ void xdotool(const std::vector<std::wstring>& arguments) {
     std::vector<std::wstring> command{L"/wait", L"/unix", L"/usr/bin/xdotool"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     run_process("C:\\windows\\system32\\start.exe", command);
-}
-
-template <typename F>
-bool wait_for(F condition) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
 }
 
 // Two plain windows side by side on a thread that pumps them, counting the left presses

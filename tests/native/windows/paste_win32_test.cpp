@@ -5,83 +5,18 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "edit_window.h"
 #include "flow/clipboard_ops.h"
 #include "platform/windows/clipboard_win32.h"
 #include "platform/windows/uia_accessibility.h"
-#include "platform/windows/wide.h"
 #include "platform/windows/win32_desktop.h"
 #include "util/clock.h"
 
 namespace orvanta::platform::windows_backend {
 namespace {
-
-using namespace std::chrono_literals;
-
-// A top-level window holding one Edit control, on a thread that pumps its messages.
-class EditWindow {
-public:
-    EditWindow() {
-        thread_ = std::thread([this] {
-            HWND top = CreateWindowExW(0, L"STATIC", L"Orvanta paste test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100,
-                                       100, 400, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-            HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10,
-                                        10, 360, 30, top, nullptr, GetModuleHandleW(nullptr), nullptr);
-            SetForegroundWindow(top);
-            SetFocus(edit);
-            {
-                std::lock_guard lock(mu_);
-                top_ = top;
-                edit_ = edit;
-                thread_id_ = GetCurrentThreadId();
-            }
-            ready_.notify_all();
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            DestroyWindow(top);
-        });
-        std::unique_lock lock(mu_);
-        ready_.wait(lock, [this] { return thread_id_ != 0; });
-    }
-    ~EditWindow() {
-        PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    HWND top() const { return top_; }
-    HWND edit() const { return edit_; }
-    std::string text() const {
-        wchar_t buffer[512] = {};
-        const int n = GetWindowTextW(edit_, buffer, 512);
-        return from_wide(std::wstring_view(buffer, n > 0 ? static_cast<std::size_t>(n) : 0));
-    }
-    // Waits (at most 10 s) until the condition holds; answers whether it did.
-    template <typename F>
-    static bool wait_for(F condition) {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return condition();
-    }
-
-private:
-    std::mutex mu_;
-    std::condition_variable ready_;
-    HWND top_ = nullptr;
-    HWND edit_ = nullptr;
-    DWORD thread_id_ = 0;
-    std::thread thread_;
-};
 
 struct UserClipboard {
     UINT custom = RegisterClipboardFormatW(L"Orvanta Test User Format");
@@ -110,17 +45,9 @@ struct UserClipboard {
     }
 };
 
-bool focused(const EditWindow& window) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return GetForegroundWindow() == window.top() &&
-           GetGUIThreadInfo(GetWindowThreadProcessId(window.top(), nullptr), &info) &&
-           info.hwndFocus == window.edit();
-}
-
 TEST(ClipboardSequences, PasteIntoAnEditControlPutsTheUsersClipboardBack) {
     EditWindow window;
-    ASSERT_TRUE(EditWindow::wait_for([&] { return focused(window); })) << "the Edit never got the focus";
+    ASSERT_TRUE(window.focused()) << "the Edit never got the focus";
     Win32Clipboard clipboard;
     Win32Desktop desktop;
     const UserClipboard user;
@@ -129,13 +56,13 @@ TEST(ClipboardSequences, PasteIntoAnEditControlPutsTheUsersClipboardBack) {
     UiaAccessibility accessibility;
     flow::ClipboardOps ops(clipboard, desktop, accessibility, util::steady_clock());
     EXPECT_EQ(ops.paste_text("译文 ✓ pasted"), flow::PasteResult::ok);
-    EXPECT_TRUE(EditWindow::wait_for([&] { return window.text() == "译文 ✓ pasted"; })) << window.text();
+    EXPECT_TRUE(wait_for([&] { return window.text() == "译文 ✓ pasted"; })) << window.text();
     user.expect_back(clipboard);
 }
 
 TEST(ClipboardSequences, CopyOfTheSelectionLeavesTheUsersClipboard) {
     EditWindow window;
-    ASSERT_TRUE(EditWindow::wait_for([&] { return focused(window); }));
+    ASSERT_TRUE(window.focused());
     SetWindowTextW(window.edit(), L"  选中的文字  ");
     SendMessageW(window.edit(), EM_SETSEL, 0, -1);
     Win32Clipboard clipboard;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edit_window.h"
 #include "platform/windows/uia_accessibility.h"
 
 namespace orvanta::platform::windows_backend {
@@ -78,66 +79,15 @@ TEST(UiaAccessibility, AHungClientGivesNeutralAnswersAfterTheDeadline) {
     gate->open();
 }
 
-// A top-level window with one Edit control of the given style, focused, on a pumping thread.
-class FocusedEdit {
-public:
-    explicit FocusedEdit(DWORD style) {
-        thread_ = std::thread([this, style] {
-            HWND top = CreateWindowExW(0, L"STATIC", L"Orvanta accessibility test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                       100, 100, 400, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-            HWND edit = CreateWindowExW(0, L"EDIT", L"secret", WS_CHILD | WS_VISIBLE | WS_BORDER | style, 10, 10, 360,
-                                        30, top, nullptr, GetModuleHandleW(nullptr), nullptr);
-            SetForegroundWindow(top);
-            SetFocus(edit);
-            {
-                std::lock_guard lock(mu_);
-                top_ = top;
-                edit_ = edit;
-                thread_id_ = GetCurrentThreadId();
-            }
-            ready_.notify_all();
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-            DestroyWindow(top);
-        });
-        std::unique_lock lock(mu_);
-        ready_.wait(lock, [this] { return thread_id_ != 0; });
-    }
-    ~FocusedEdit() {
-        PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    // The edit has the focus of the foreground window (waits at most 10 s).
-    bool focused() const {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        for (;;) {
-            GUITHREADINFO info{};
-            info.cbSize = sizeof info;
-            const HWND foreground = GetForegroundWindow();
-            if (foreground == top_ && GetGUIThreadInfo(thread_id_, &info) && info.hwndFocus == edit_) return true;
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-
-private:
-    std::thread thread_;
-    std::mutex mu_;
-    std::condition_variable ready_;
-    HWND top_ = nullptr;
-    HWND edit_ = nullptr;
-    DWORD thread_id_ = 0;
-};
-
 TEST(UiaAccessibility, AClassicPasswordEditIsAPasswordFieldWithoutAClient) {
     UiaAccessibility accessibility(1000ms, []() -> uia::IUIAutomation* { return nullptr; });
     {
-        FocusedEdit password(ES_PASSWORD);
+        EditWindow password(ES_PASSWORD, L"secret");
         ASSERT_TRUE(password.focused());
         EXPECT_TRUE(accessibility.focused_is_password());
     }
     {
-        FocusedEdit plain(ES_AUTOHSCROLL);
+        EditWindow plain(ES_AUTOHSCROLL, L"secret");
         ASSERT_TRUE(plain.focused());
         EXPECT_FALSE(accessibility.focused_is_password()) << "a plain Edit is no password field";
     }
